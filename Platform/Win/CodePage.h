@@ -1,0 +1,30 @@
+#pragma once
+// Text conversions between UTF-8, UTF-16 and the ANSI code page, which on Linux is
+// the character set of the user's locale (nl_langinfo(CODESET)). Everything goes
+// through iconv, so that a legacy locale (ISO-8859-1, GBK) works as well as UTF-8.
+//
+// Invalid UTF-8 decodes with U+FFFD in place of each bad sequence; an unpaired
+// surrogate in UTF-16 becomes U+FFFD too. A character the ANSI set cannot hold
+// becomes '?'.
+#include "Platform/Win/WinApi.h"
+
+#include <string>
+
+namespace codepage {
+
+WIN_API std::u16string Utf8ToUtf16(const std::string& utf8);
+WIN_API std::string Utf16ToUtf8(const std::u16string& utf16);
+
+WIN_API std::u16string AnsiToUtf16(const std::string& ansi);
+WIN_API std::string Utf16ToAnsi(const std::u16string& utf16);
+
+WIN_API std::string AnsiToUtf8(const std::string& ansi);
+WIN_API std::string Utf8ToAnsi(const std::string& utf8);
+
+// The name of the ANSI set in use ("UTF-8", "ISO-8859-1", "GBK" ...).
+WIN_API std::string AnsiCodeSet();
+// Tests switch the ANSI set without changing the process locale; empty goes back
+// to the locale's own.
+WIN_API void SetAnsiCodeSetForTesting(const std::string& codeset);
+
+} // namespace codepage
