@@ -1,0 +1,1 @@
+#include "Platform/Win/Window.h"
