@@ -41,7 +41,9 @@ public:
 
     HWND GetSafeHwnd() const { return m_hWnd; }
 
-    // Removes the target from the table now (the destructor does it too). A send
+    // Removes the target from the table now (the destructor does it too). Called
+    // on the owner thread it first hands WM_DESTROY to WindowProc, as destroying a
+    // window does; the destructor cannot, its derived part being gone. A send
     // from another thread that waits for this target returns 0.
     void DestroyTarget();
 
