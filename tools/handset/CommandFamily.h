@@ -1,0 +1,81 @@
+#pragma once
+// What a command family of the simulated handset sees and answers.
+//
+// The handset reads a request line up to its carriage return (a line feed right
+// behind it belongs to the same request), echoes it and hands the text from its
+// "AT" on to the families in their order; the first family that answers wins,
+// and a request no family knows is answered "ERROR". A family that expects a
+// body after its answer (an SMS text ended by Ctrl-Z, the raw bytes of a block)
+// returns a Body: the handset then hands the following bytes to the family
+// instead of reading request lines, and sends what the family answers to them.
+//
+// Families run on the handset's own thread with the handset's lock held; the
+// state a family keeps for itself lives in the family object.
+#include "tools/handset/HandsetApi.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace handset {
+
+// What every family may read and change: the handset's identity.
+struct HandsetState {
+    std::string model;
+};
+
+struct Request {
+    // From "AT" (any case) on, without the line ending and trailing blanks:
+    // "AT+CGMM" for "AT+CGMM \r\n".
+    std::string text;
+    // The bytes as they came, line ending included.
+    std::string raw;
+
+    // Whether the command text is exactly this, letters in any case.
+    HANDSET_API bool is(std::string_view command) const;
+    // Whether the command text begins with the prefix, letters in any case.
+    HANDSET_API bool startsWith(std::string_view prefix) const;
+    // The text behind the prefix, or nothing when it does not begin with it.
+    HANDSET_API std::optional<std::string> argumentsAfter(std::string_view prefix) const;
+};
+
+struct Reply;
+
+// Bytes that follow an answer and belong to the same command.
+struct Body {
+    // Taken until this many bytes have come (when not 0) ...
+    std::size_t count = 0;
+    // ... or until one of these bytes has come (it ends the body and is kept).
+    std::string terminators;
+    // Whether the phone echoes the body as it comes.
+    bool echo = false;
+    // Gets the body (and the handset state) and answers it.
+    std::function<Reply(const std::string& body, HandsetState& state)> then;
+};
+
+struct Reply {
+    std::string bytes;
+    std::optional<Body> body;
+};
+
+// The replies of the AT dialect, each framed as the phone frames it.
+namespace replies {
+HANDSET_API std::string ok();                      // "\r\nOK\r\n"
+HANDSET_API std::string error();                   // "\r\nERROR\r\n"
+HANDSET_API std::string cmeError(int code);        // "\r\n+CME ERROR: 10\r\n"
+HANDSET_API std::string cmsError(int code);        // "\r\n+CMS ERROR: 500\r\n"
+// An information line followed by OK: "\r\nVELMORA VRN-A100\r\n\r\nOK\r\n".
+HANDSET_API std::string line(std::string_view text);
+} // namespace replies
+
+class CommandFamily {
+public:
+    virtual ~CommandFamily() = default;
+    // The reply to the request, or nothing when the request is not of this family.
+    virtual std::optional<Reply> answer(const Request& request, HandsetState& state) = 0;
+};
+
+} // namespace handset
