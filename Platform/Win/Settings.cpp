@@ -1,1 +1,622 @@
 #include "Platform/Win/Settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+// The file is our own INI dialect, so that section paths keep their backslashes
+// and every value comes back with its type and its exact bytes:
+//
+//   [1.0\Tarvell\Settings]
+//   CommPort=int:3
+//   LastFolder=text:"/home/ann/Phone \"backup\"\n"
+//   SelPhNo=bytes:0a00ff
+//
+// Texts are quoted with \\ \" \n \r \t and \xHH for the other control bytes;
+// every other byte stands as it is. Section paths and value names compare
+// without regard to ASCII case, as registry keys do, and keep the spelling they
+// were first written with.
+
+namespace {
+
+constexpr const char* kFolder = "Velmora";
+constexpr const char* kFileName = "Velmora Quillon.conf";
+constexpr const char* kMachineFolder = "/etc/xdg";
+constexpr const char* kHeader =
+    "; Velmora Quillon settings. Values: int:<number>, text:\"<text>\", bytes:<hex>.\n";
+
+struct Value {
+    enum Kind { Int, Text, Bytes } kind = Int;
+    int number = 0;
+    std::string text;
+    std::vector<uint8_t> bytes;
+};
+
+struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, Value>> values;
+};
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+struct Store {
+    std::vector<Section> sections;
+
+    Section* section(std::string_view name)
+    {
+        for (auto& s : sections) {
+            if (sameName(s.name, name))
+                return &s;
+        }
+        return nullptr;
+    }
+    const Section* section(std::string_view name) const { return const_cast<Store*>(this)->section(name); }
+
+    const Value* find(std::string_view sectionName, std::string_view name) const
+    {
+        const Section* s = section(sectionName);
+        if (s == nullptr)
+            return nullptr;
+        for (const auto& [valueName, value] : s->values) {
+            if (sameName(valueName, name))
+                return &value;
+        }
+        return nullptr;
+    }
+
+    void put(const std::string& sectionName, const std::string& name, Value value)
+    {
+        Section* s = section(sectionName);
+        if (s == nullptr) {
+            sections.push_back({sectionName, {}});
+            s = &sections.back();
+        }
+        for (auto& [valueName, old] : s->values) {
+            if (sameName(valueName, name)) {
+                old = std::move(value);
+                return;
+            }
+        }
+        s->values.emplace_back(name, std::move(value));
+    }
+
+    bool erase(std::string_view sectionName, std::string_view name)
+    {
+        Section* s = section(sectionName);
+        if (s == nullptr)
+            return false;
+        for (auto it = s->values.begin(); it != s->values.end(); ++it) {
+            if (sameName(it->first, name)) {
+                s->values.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Section paths and names must stay on one line and be read back as written.
+bool validSection(const std::string& s)
+{
+    return !s.empty() && s.find_first_of(std::string_view("\n\r\0", 3)) == std::string::npos;
+}
+
+bool validName(const std::string& n)
+{
+    return !n.empty() && n.find_first_of(std::string_view("=\n\r\0", 4)) == std::string::npos && n[0] != '['
+        && n[0] != ';' && n[0] != '#';
+}
+
+const char kHex[] = "0123456789abcdef";
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string quoteText(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+bool unquoteText(std::string_view in, std::string& text)
+{
+    if (in.size() < 2 || in.front() != '"' || in.back() != '"')
+        return false;
+    in = in.substr(1, in.size() - 2);
+    text.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i == in.size())
+            return false;
+        switch (in[i]) {
+        case '\\': text += '\\'; break;
+        case '"': text += '"'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'x': {
+            if (i + 2 >= in.size())
+                return false;
+            const int hi = hexDigit(in[i + 1]);
+            const int lo = hexDigit(in[i + 2]);
+            if (hi < 0 || lo < 0)
+                return false;
+            text += static_cast<char>(hi * 16 + lo);
+            i += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool parseInt(std::string_view in, int& number)
+{
+    if (in.empty() || in.size() > 11)
+        return false;
+    long long value = 0;
+    size_t i = in[0] == '-' ? 1 : 0;
+    if (i == in.size())
+        return false;
+    for (; i < in.size(); ++i) {
+        if (in[i] < '0' || in[i] > '9')
+            return false;
+        value = value * 10 + (in[i] - '0');
+    }
+    if (in[0] == '-')
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
+bool parseBytes(std::string_view in, std::vector<uint8_t>& bytes)
+{
+    if (in.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < in.size(); i += 2) {
+        const int hi = hexDigit(in[i]), lo = hexDigit(in[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+bool parseValue(std::string_view in, Value& value)
+{
+    auto startsWith = [&](std::string_view prefix) {
+        if (in.substr(0, prefix.size()) != prefix)
+            return false;
+        in.remove_prefix(prefix.size());
+        return true;
+    };
+    if (startsWith("int:")) {
+        value.kind = Value::Int;
+        return parseInt(in, value.number);
+    }
+    if (startsWith("text:")) {
+        value.kind = Value::Text;
+        return unquoteText(in, value.text);
+    }
+    if (startsWith("bytes:")) {
+        value.kind = Value::Bytes;
+        return parseBytes(in, value.bytes);
+    }
+    return false;
+}
+
+// The line number of the first line that cannot be read, 0 when all were read.
+size_t parse(const std::string& content, Store& store)
+{
+    Section* current = nullptr;
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find('\n', pos);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string_view line(content.data() + pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            if (line.size() < 3 || line.back() != ']')
+                return lineNumber;
+            const std::string name(line.substr(1, line.size() - 2));
+            current = store.section(name);
+            if (current == nullptr) {
+                store.sections.push_back({name, {}});
+                current = &store.sections.back();
+            }
+            continue;
+        }
+        const size_t equals = line.find('=');
+        Value value;
+        if (current == nullptr || equals == 0 || equals == std::string_view::npos
+            || !parseValue(line.substr(equals + 1), value))
+            return lineNumber;
+        store.put(current->name, std::string(line.substr(0, equals)), std::move(value));
+    }
+    return 0;
+}
+
+std::string serialise(const Store& store)
+{
+    std::string out = kHeader;
+    for (const auto& section : store.sections) {
+        if (section.values.empty())
+            continue;
+        out += "\n[" + section.name + "]\n";
+        for (const auto& [name, value] : section.values) {
+            out += name + '=';
+            switch (value.kind) {
+            case Value::Int: out += "int:" + std::to_string(value.number); break;
+            case Value::Text: out += "text:" + quoteText(value.text); break;
+            case Value::Bytes:
+                out += "bytes:";
+                for (uint8_t b : value.bytes) {
+                    out += kHex[b >> 4];
+                    out += kHex[b & 0xf];
+                }
+                break;
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+ReadResult readWhole(const std::string& path, std::string& content, int& error)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    error = errno;
+    if (f == nullptr)
+        return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    content.clear();
+    char buffer[8192];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        content.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    error = errno;
+    std::fclose(f);
+    return failed ? ReadResult::Failed : ReadResult::Read;
+}
+
+// Written to a temporary file in the same folder and renamed over the old one, so
+// that a crash or a full disk leaves either the old file or the new one.
+bool writeAtomically(const std::string& path, const std::string& content)
+{
+    std::error_code ignored;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ignored);
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+std::string envOr(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
+}
+
+std::string defaultUserFile()
+{
+    const char* home = std::getenv("HOME");
+    const std::string config = envOr("XDG_CONFIG_HOME", std::string(home != nullptr ? home : "") + "/.config");
+    return config + "/" + kFolder + "/" + kFileName;
+}
+
+std::string defaultMachineFile()
+{
+    return std::string(kMachineFolder) + "/" + kFolder + "/" + kFileName;
+}
+
+std::string timeSuffix()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+} // namespace
+
+struct CSettings::Impl {
+    mutable std::mutex lock;
+    std::string userFile;
+    std::string machineFile;
+    Store user;
+    Store machine;
+    // False when a damaged file could not be moved aside: writing would replace it.
+    bool writable = true;
+    std::string damage;
+
+    void report(const std::string& message)
+    {
+        if (!damage.empty())
+            damage += '\n';
+        damage += message;
+    }
+
+    void loadUser()
+    {
+        user = {};
+        writable = true;
+        std::string content;
+        int error = 0;
+        const ReadResult read = readWhole(userFile, content, error);
+        if (read == ReadResult::Missing)
+            return;
+        size_t badLine = 0;
+        if (read == ReadResult::Read) {
+            badLine = parse(content, user);
+            if (badLine == 0)
+                return;
+        }
+        user = {};
+        std::string aside = userFile + ".damaged-" + timeSuffix();
+        for (int n = 2; std::filesystem::exists(aside); ++n)
+            aside = userFile + ".damaged-" + timeSuffix() + "-" + std::to_string(n);
+        const std::string why = badLine != 0 ? "line " + std::to_string(badLine) + " cannot be read"
+                                             : std::string("it cannot be read: ") + std::strerror(error);
+        if (::rename(userFile.c_str(), aside.c_str()) == 0) {
+            report("The settings file \"" + userFile + "\" is damaged (" + why + "). It was kept as \"" + aside
+                   + "\" and the settings start anew.");
+        } else {
+            writable = false;
+            report("The settings file \"" + userFile + "\" is damaged (" + why
+                   + ") and could not be moved aside; settings are not saved until it is repaired.");
+        }
+    }
+
+    void loadMachine()
+    {
+        machine = {};
+        std::string content;
+        int error = 0;
+        const ReadResult read = readWhole(machineFile, content, error);
+        if (read == ReadResult::Missing)
+            return;
+        if (read == ReadResult::Read && parse(content, machine) == 0)
+            return;
+        machine = {};
+        report("The machine-wide settings file \"" + machineFile + "\" is damaged and was ignored.");
+    }
+
+    // Applies a change and saves it; on a failed save the change is undone.
+    template <typename Change>
+    bool change(Change apply)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!writable)
+            return false;
+        Store before = user;
+        if (!apply(user))
+            return false;
+        if (writeAtomically(userFile, serialise(user)))
+            return true;
+        user = std::move(before);
+        return false;
+    }
+};
+
+CSettings& CSettings::Instance()
+{
+    static CSettings* instance = new CSettings;   // never destroyed: other threads may use it to the end
+    return *instance;
+}
+
+CSettings::CSettings() : m(new Impl)
+{
+    Reload();
+}
+
+int CSettings::GetInt(const std::string& section, const std::string& name, int defaultValue) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    const Value* v = m->user.find(section, name);
+    return v != nullptr && v->kind == Value::Int ? v->number : defaultValue;
+}
+
+bool CSettings::SetInt(const std::string& section, const std::string& name, int value)
+{
+    if (!validSection(section) || !validName(name))
+        return false;
+    return m->change([&](Store& store) {
+        Value v;
+        v.number = value;
+        store.put(section, name, std::move(v));
+        return true;
+    });
+}
+
+std::string CSettings::GetString(const std::string& section, const std::string& name,
+                                 const std::string& defaultValue) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    const Value* v = m->user.find(section, name);
+    return v != nullptr && v->kind == Value::Text ? v->text : defaultValue;
+}
+
+bool CSettings::SetString(const std::string& section, const std::string& name, const std::string& value)
+{
+    if (!validSection(section) || !validName(name))
+        return false;
+    return m->change([&](Store& store) {
+        Value v;
+        v.kind = Value::Text;
+        v.text = value;
+        store.put(section, name, std::move(v));
+        return true;
+    });
+}
+
+std::optional<std::vector<uint8_t>> CSettings::GetBinary(const std::string& section, const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    const Value* v = m->user.find(section, name);
+    if (v == nullptr || v->kind != Value::Bytes)
+        return std::nullopt;
+    return v->bytes;
+}
+
+bool CSettings::SetBinary(const std::string& section, const std::string& name, const std::vector<uint8_t>& value)
+{
+    if (!validSection(section) || !validName(name))
+        return false;
+    return m->change([&](Store& store) {
+        Value v;
+        v.kind = Value::Bytes;
+        v.bytes = value;
+        store.put(section, name, std::move(v));
+        return true;
+    });
+}
+
+bool CSettings::Has(const std::string& section, const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    return m->user.find(section, name) != nullptr;
+}
+
+bool CSettings::Remove(const std::string& section, const std::string& name)
+{
+    return m->change([&](Store& store) { return store.erase(section, name); });
+}
+
+std::vector<std::string> CSettings::Names(const std::string& section) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    std::vector<std::string> names;
+    if (const Section* s = m->user.section(section)) {
+        for (const auto& [name, value] : s->values)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<int> CSettings::GetMachineInt(const std::string& section, const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    const Value* v = m->machine.find(section, name);
+    if (v == nullptr || v->kind != Value::Int)
+        return std::nullopt;
+    return v->number;
+}
+
+std::optional<std::string> CSettings::GetMachineString(const std::string& section, const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    const Value* v = m->machine.find(section, name);
+    if (v == nullptr || v->kind != Value::Text)
+        return std::nullopt;
+    return v->text;
+}
+
+std::string CSettings::TakeDamageReport()
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    return std::exchange(m->damage, {});
+}
+
+std::string CSettings::UserFile() const
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    return m->userFile;
+}
+
+void CSettings::Reload(const std::string& userFile, const std::string& machineFile)
+{
+    std::lock_guard<std::mutex> guard(m->lock);
+    m->userFile = userFile.empty() ? defaultUserFile() : userFile;
+    m->machineFile = machineFile.empty() ? defaultMachineFile() : machineFile;
+    m->loadUser();
+    m->loadMachine();
+}
