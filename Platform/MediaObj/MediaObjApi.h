@@ -1,0 +1,3 @@
+#pragma once
+// Export macro of the media library.
+#define MEDIAOBJ_API __attribute__((visibility("default")))

@@ -1,0 +1,84 @@
+#include "Platform/MediaObj/Mmf.h"
+
+#include "Platform/MediaObj/MediaFormat.h"
+
+#include <cstring>
+
+namespace mmf {
+namespace {
+
+constexpr char kFileId[4] = {'M', 'M', 'M', 'D'};
+constexpr char kContentsInfoId[4] = {'C', 'N', 'T', 'I'};
+
+uint32_t bigEndian32(const BYTE* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// What the fixed first 20 bytes say: the length after "MMMD" and the contents-information size.
+struct Head {
+    size_t declared = 0;
+    size_t contentsInfoSize = 0;
+};
+
+std::optional<Head> readHead(const BYTE* bytes, size_t length)
+{
+    if (length < kMediaHeaderSize || !HasSignature(bytes, length))
+        return std::nullopt;
+    Head head;
+    head.declared = bigEndian32(bytes + 4);
+    if (std::memcmp(bytes + kChunkHeaderSize, kContentsInfoId, 4) != 0)
+        return std::nullopt;
+    head.contentsInfoSize = bigEndian32(bytes + kChunkHeaderSize + 4);
+    if (head.contentsInfoSize < kContentsInfoMinSize)
+        return std::nullopt;
+    // Both sizes are at most 2^32 - 1, so the sum cannot overflow a 64-bit size_t.
+    if (kChunkHeaderSize + head.contentsInfoSize > head.declared)
+        return std::nullopt;
+    return head;
+}
+
+} // namespace
+
+bool HasSignature(const BYTE* bytes, size_t length)
+{
+    return length >= sizeof kFileId && std::memcmp(bytes, kFileId, sizeof kFileId) == 0;
+}
+
+bool IsValidHeader(const BYTE* header, size_t length)
+{
+    return readHead(header, length).has_value();
+}
+
+std::optional<Contents> ReadContents(const BYTE* file, size_t length)
+{
+    const auto head = readHead(file, length);
+    if (!head || head->declared > length - kChunkHeaderSize)
+        return std::nullopt;
+    // The file's first contents-information byte is 16; the header check saw 20 bytes, and the
+    // chunk is at least kContentsInfoMinSize long inside the declared length, so 16..20 exist.
+    Contents contents;
+    const BYTE* info = file + kContentsClassOffset;
+    contents.contentsClass = info[0];
+    contents.contentsType = info[1];
+    contents.codeType = info[2];
+    contents.copyStatus = info[3];
+    contents.copyCount = info[4];
+
+    const size_t end = kChunkHeaderSize + head->declared;
+    size_t at = kContentsClassOffset + head->contentsInfoSize;
+    // Every step passes at least one chunk header, so the walk ends within length / 8 steps.
+    while (end - at >= kChunkHeaderSize) {
+        Chunk chunk;
+        std::memcpy(chunk.id.data(), file + at, 4);
+        chunk.size = bigEndian32(file + at + 4);
+        chunk.offset = at + kChunkHeaderSize;
+        if (chunk.size > end - chunk.offset)
+            return std::nullopt;
+        contents.chunks.push_back(chunk);
+        at = chunk.offset + chunk.size;
+    }
+    return contents;
+}
+
+} // namespace mmf
