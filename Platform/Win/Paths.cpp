@@ -1,1 +1,86 @@
 #include "Platform/Win/Paths.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <system_error>
+
+extern char** environ;
+
+namespace {
+
+std::string absoluteEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+namespace winpath {
+
+std::string InstallDir()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::filesystem::current_path(error).string();
+    return exe.parent_path().string();
+}
+
+std::string UserDataDir()
+{
+    std::string base = absoluteEnv("XDG_DATA_HOME");
+    if (base.empty())
+        base = absoluteEnv("HOME") + "/.local/share";
+    const std::string dir = withoutTrailingSlash(base) + "/Velmora/Quillon";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+std::string TempDir()
+{
+    const std::string dir = absoluteEnv("TMPDIR");
+    return dir.empty() ? std::string("/tmp") : withoutTrailingSlash(dir);
+}
+
+} // namespace winpath
+
+int StartProgram(const std::string& path, const std::vector<std::string>& args)
+{
+    if (path.empty())
+        return -1;
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // The program starts with the default signal mask and SIGPIPE handling,
+    // whatever this process has changed for itself.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return -1;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return failed != 0 ? -1 : static_cast<int>(pid);
+}
