@@ -1,0 +1,304 @@
+// Port opening and the hidden connection window: it takes the transport's
+// line-status posts, settles them with two timers and tells the parent window
+// when the phone has come (the line stayed up 1.5 s) and gone (down 1 s).
+#include "VLMGSMAPI/Connection.h"
+
+#include "PvComm/PvComm.h"
+#include "VLMGSMAPI/ConnectionCache.h"
+#include "VLMGSMAPI/GsmBase.h"
+#include "VLMGSMAPI/PortDiscovery.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr uintptr_t kTimerLineUp = 1;
+constexpr uintptr_t kTimerLineDown = 2;
+constexpr uintptr_t kTimerDeviceCheck = 3;   // a vanished port is tried again
+
+// Device-change notices of the IrCOMM port.
+constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
+constexpr WPARAM DBT_DEVICEREMOVECOMPLETE = 0x8004;
+constexpr DWORD DBT_DEVTYP_PORT = 3;
+struct DEV_BROADCAST_HDR {
+    DWORD dbch_size;
+    DWORD dbch_devicetype;
+    DWORD dbch_reserved;
+};
+
+constexpr DWORD kComWakeRounds = 5;
+constexpr DWORD kComWakeDelayMs = 100;
+constexpr DWORD kIrdaWakeRounds = 30;
+constexpr DWORD kIrdaWakeDelayMs = 600;
+
+class CVlmGsmComm : public CWindowTarget {
+public:
+    explicit CVlmGsmComm(HWND parent) : m_parent(parent) {}
+    ~CVlmGsmComm() override
+    {
+        DestroyTarget();
+    }
+
+    HWND Parent() const { return m_parent; }
+
+    bool LineUp(DWORD status) const
+    {
+        if (m_bluetooth)
+            return (status & MS_CTS_ON) != 0;
+        return (status & MS_CTS_ON) && (status & MS_DSR_ON);
+    }
+
+    bool IsConnected() const
+    {
+        if (!COMM_IsConnected())
+            return false;
+        return m_irda || LineUp(m_lineStatus);
+    }
+
+    void StopTimers()
+    {
+        KillTimer(GetSafeHwnd(), kTimerLineUp);
+        KillTimer(GetSafeHwnd(), kTimerLineDown);
+        KillTimer(GetSafeHwnd(), kTimerDeviceCheck);
+    }
+
+    // The port kind of the port about to open.
+    void SetKind(bool irda, bool bluetooth)
+    {
+        m_irda = irda;
+        m_bluetooth = bluetooth;
+    }
+
+    void PortOpened() { m_portWanted = true; m_portFailed = false; }
+
+    void Close()
+    {
+        m_portWanted = false;
+        m_portFailed = false;
+        COMM_PortClose();
+        StopTimers();
+        m_lineStatus = 0;
+        cache::Clear();
+        m_online = false;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_COMMSTATUS:
+            OnCommStatus(wParam, lParam);
+            return 0;
+        case WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_DEVICECHANGE:
+            OnDeviceChange(wParam, lParam);
+            return 1;
+        case WM_DESTROY:
+            COMM_PortClose();
+            return 0;
+        default:
+            return 0;
+        }
+    }
+
+private:
+    void OnCommStatus(WPARAM kind, LPARAM status)
+    {
+        // A post that was on its way when the port closed says nothing of the
+        // next port.
+        if (!m_portWanted)
+            return;
+        const VLMGSM_TIMING timing = VLMGSM_GetTiming();
+        if (kind == COMMSTATUS_MODEM) {
+            m_lineStatus = static_cast<DWORD>(status);
+        } else if (kind == COMMSTATUS_PORTFAILED) {
+            // The device is gone (a USB phone unplugged): the line is down, the
+            // port is closed once that has settled, and opened again when the
+            // device is back.
+            m_lineStatus = 0;
+            m_portFailed = true;
+        } else {
+            return;
+        }
+        KillTimer(GetSafeHwnd(), kTimerLineUp);
+        KillTimer(GetSafeHwnd(), kTimerLineDown);
+        if (LineUp(m_lineStatus))
+            SetTimer(GetSafeHwnd(), kTimerLineUp, timing.lineUpSettleMs);
+        else
+            SetTimer(GetSafeHwnd(), kTimerLineDown, timing.lineDownSettleMs);
+    }
+
+    void OnTimer(uintptr_t id)
+    {
+        KillTimer(GetSafeHwnd(), id);
+        if (id == kTimerLineUp)
+            OnLineSettledUp();
+        else if (id == kTimerLineDown)
+            OnLineSettledDown();
+        else if (id == kTimerDeviceCheck)
+            OnDeviceCheck();
+    }
+
+    void OnLineSettledUp()
+    {
+        if (m_online || !m_portWanted || !COMM_IsConnected())
+            return;
+        if (LineUp(m_lineStatus)) {
+            m_online = true;
+            SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
+        }
+    }
+
+    void OnLineSettledDown()
+    {
+        if (m_online && !LineUp(m_lineStatus)) {
+            m_online = false;
+            cache::Clear();
+            SendMessage(m_parent, WM_COMMCONNECT, 0, 0);
+        }
+        // The parent may have closed the port itself on hearing of the loss.
+        if (m_portFailed && m_portWanted) {
+            COMM_PortClose();
+            SetTimer(GetSafeHwnd(), kTimerDeviceCheck, VLMGSM_GetTiming().deviceCheckMs);
+        }
+    }
+
+    void OnDeviceCheck()
+    {
+        if (!m_portWanted || COMM_IsConnected())
+            return;
+        if (!COMM_PortOpen(false)) {
+            SetTimer(GetSafeHwnd(), kTimerDeviceCheck, VLMGSM_GetTiming().deviceCheckMs);
+            return;
+        }
+        // A COM port announces itself through its line status; the IrCOMM link
+        // is up as soon as it opens.
+        m_portFailed = false;
+        if (m_irda)
+            SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
+    }
+
+    void OnDeviceChange(WPARAM event, LPARAM data)
+    {
+        const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+        if (!m_irda || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
+            return;
+        if (event == DBT_DEVICEARRIVAL) {
+            if (!COMM_IsConnected() && COMM_PortOpen(false))
+                SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
+        } else if (event == DBT_DEVICEREMOVECOMPLETE) {
+            if (COMM_IsConnected()) {
+                SendMessage(m_parent, WM_COMMCONNECT, 0, 0);
+                COMM_PortClose();
+            }
+        }
+    }
+
+    const HWND m_parent;
+    std::atomic<bool> m_online{false};
+    std::atomic<bool> m_irda{false};
+    std::atomic<bool> m_bluetooth{false};
+    std::atomic<DWORD> m_lineStatus{0};
+    std::atomic<bool> m_portWanted{false};   // between an open and a close
+    std::atomic<bool> m_portFailed{false};   // the device went away under the open port
+};
+
+std::mutex g_windowMutex;
+std::unique_ptr<CVlmGsmComm> g_window;
+
+CVlmGsmComm* Window()
+{
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    return g_window.get();
+}
+
+} // namespace
+
+void VLMGSM_GlobalInit()
+{
+    COMM_GlobalInit();
+}
+
+void VLMGSM_GlobalClean()
+{
+    std::unique_ptr<CVlmGsmComm> window;
+    {
+        std::lock_guard<std::mutex> lock(g_windowMutex);
+        window = std::move(g_window);
+    }
+    if (window)
+        window->Close();
+    window.reset();
+    COMM_GlobalClean();
+}
+
+bool VLMGSM_SetPortNum(BYTE portNum)
+{
+    return COMM_SetPortNum(portNum);
+}
+
+BYTE VLMGSM_GetPortNum()
+{
+    return COMM_GetPortNum();
+}
+
+void VLMGSM_ChangeSettings(DWORD baudRate, BYTE parity, BYTE byteSize, BYTE stopBits)
+{
+    COMM_SetSettings(baudRate, parity, byteSize, stopBits);
+}
+
+bool VLMGSM_OpenPort(HWND parent)
+{
+    CVlmGsmComm* window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_windowMutex);
+        if (!g_window) {
+            g_window = std::make_unique<CVlmGsmComm>(parent);
+            COMM_SetStatusCallback(g_window->GetSafeHwnd(), WM_COMMSTATUS);
+        }
+        window = g_window.get();
+    }
+    window->SetKind(false, false);
+
+    const BYTE port = COMM_GetPortNum();
+    if (port != COMM_IRCOMM_PORT) {
+        window->SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
+        if (!COMM_PortOpen(false))
+            return false;
+        _CGSMBase::SetWakeValues(kComWakeRounds, kComWakeDelayMs);
+        window->PortOpened();
+        return true;
+    }
+
+    window->SetKind(true, false);
+    if (!COMM_PortOpen(false))
+        return false;
+    _CGSMBase::SetWakeValues(kIrdaWakeRounds, kIrdaWakeDelayMs);
+    window->PortOpened();
+    PostMessage(window->Parent(), WM_COMMCONNECT, 1, 0);
+    return true;
+}
+
+void VLMGSM_ClosePort()
+{
+    if (CVlmGsmComm* window = Window())
+        window->Close();
+    else
+        COMM_PortClose();
+}
+
+bool VLMGSM_IsConnected()
+{
+    CVlmGsmComm* window = Window();
+    return window && window->IsConnected();
+}
+
+HWND VLMGSM_GetConnectionParent()
+{
+    CVlmGsmComm* window = Window();
+    return window ? window->Parent() : NULL_HWND;
+}

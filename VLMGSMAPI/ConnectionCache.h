@@ -1,0 +1,99 @@
+#pragma once
+// The connection cache: what the phone said about itself and its stores, asked
+// once per connection (or on an explicit refresh) and answered from here after.
+// Several threads read and write it (the main thread, the connect thread, the
+// reload worker), so every item is guarded; the guard is never held across a
+// phone query, which the phone lock serialises on its own.
+#include "VLMGSMAPI/GsmBase.h"
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace cache {
+
+// The guard of every item.
+std::mutex& Mutex();
+// Goes up at every clear, so that a query that was under way when the phone went
+// away does not refill its item with the old phone's answer.
+uint64_t Generation();
+
+class ItemBase {
+public:
+    ItemBase();   // joins the cache's list of items
+    virtual ~ItemBase() = default;
+    virtual void Invalidate() = 0;   // with the guard held
+};
+
+// Every item invalid (the values themselves stay until queried again).
+void Clear();
+
+// One cached value with its valid flag.
+template <typename T>
+class Item : public ItemBase {
+public:
+    // The getter rule: a valid item (and no refresh) is copied out; otherwise
+    // query(value) asks the phone, starting from the cached value, and returns
+    // true when it answered or false (or throws _gsm_error) when it did not. On
+    // failure the item becomes invalid and fail(out) writes the failure output.
+    template <typename Query, typename Fail>
+    bool Get(T& out, bool refresh, Query&& query, Fail&& fail)
+    {
+        T value;
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            if (m_valid && !refresh) {
+                out = m_value;
+                return true;
+            }
+            value = m_value;
+            generation = Generation();
+        }
+        bool answered = false;
+        try {
+            answered = query(value);
+        } catch (const _gsm_error&) {
+            answered = false;
+        }
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (!answered) {
+            m_valid = false;
+            fail(out);
+            return false;
+        }
+        if (generation == Generation()) {
+            m_value = value;
+            m_valid = true;
+        }
+        out = value;
+        return true;
+    }
+
+    // Changes a valid value in place (a count the system's own edits moved);
+    // an invalid one is left for the next query.
+    template <typename Change>
+    void Adjust(Change&& change)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (m_valid)
+            change(m_value);
+    }
+
+    // The value when valid.
+    bool Peek(T& out) const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (m_valid)
+            out = m_value;
+        return m_valid;
+    }
+
+    void Invalidate() override { m_valid = false; }
+
+private:
+    bool m_valid = false;
+    T m_value{};
+};
+
+} // namespace cache

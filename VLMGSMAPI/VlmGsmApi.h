@@ -1,0 +1,3 @@
+#pragma once
+// Export macro of the phone command library.
+#define VLMGSMAPI_API __attribute__((visibility("default")))
