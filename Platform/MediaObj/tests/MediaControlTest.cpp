@@ -2,7 +2,6 @@
 #include "Platform/MediaObj/Rgb565.h"
 
 #include "MediaFiles.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +15,8 @@ namespace {
 
 using namespace mediafiles;
 
-// One file of each kind in a folder of the test's own.
-class MediaControlTest : public ::testing::Test {
+class MediaControlTest : public MediaFileTest {
 protected:
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const auto path = (dir_ / name).string();
-        test::TempDir::writeFile(path, bytes);
-        return path;
-    }
-
     // Left half red, right half blue.
     static QImage halves(int width, int height)
     {
@@ -33,8 +24,6 @@ protected:
         QPainter(&image).fillRect(0, 0, width / 2, height, Qt::red);
         return image;
     }
-
-    test::TempDir dir_;
 };
 
 TEST_F(MediaControlTest, EveryImageFormatOpensWithItsOwnSize)

@@ -1,5 +1,9 @@
 #pragma once
 // Media files made in the tests, byte by byte where Qt writes no such file.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 
@@ -31,5 +35,18 @@ std::string ContentsInfo(uint8_t contentsType, uint8_t contentsClass = 0x00);
 std::string ScoreTrack(uint8_t trackNumber);
 // A melody of the contents type with one score track; its byte 17 is contentsType.
 std::string Melody(uint8_t contentsType);
+
+// A test that writes its files into a folder of its own and gets their paths back.
+class MediaFileTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const auto path = (dir_ / name).string();
+        test::TempDir::writeFile(path, bytes);
+        return path;
+    }
+
+    test::TempDir dir_;
+};
 
 } // namespace mediafiles

@@ -1,7 +1,6 @@
 #include "Platform/MediaObj/MediaControl.h"
 
 #include "MediaFiles.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +42,10 @@ private:
     FakePlayer& player_;
 };
 
-class SoundTest : public ::testing::Test {
+class SoundTest : public MediaFileTest {
 protected:
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const auto path = (dir_ / name).string();
-        test::TempDir::writeFile(path, bytes);
-        return path;
-    }
     void TearDown() override { SetSoundBackendFactory({}); }
 
-    test::TempDir dir_;
     FakePlayer player_;
 };
 
