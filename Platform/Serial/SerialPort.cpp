@@ -236,6 +236,19 @@ ErrorState SerialPort::ClearError()
     return state;
 }
 
+bool SerialPort::LineErrorPending()
+{
+    if (simulated_) {
+        std::lock_guard lock(simulated_->entry->mutex);
+        return simulated_->entry->pendingErrors != 0;
+    }
+    serial_icounter_struct counts {};
+    if (!hasCounters_ || ioctl(fd_, TIOCGICOUNT, &counts) != 0)
+        return false;
+    return static_cast<uint32_t>(counts.frame) != counters_[0] || static_cast<uint32_t>(counts.overrun) != counters_[1]
+        || static_cast<uint32_t>(counts.parity) != counters_[2];
+}
+
 unsigned SerialPort::Wait(int timeoutMs, int wakeFd)
 {
     pollfd fds[3];

@@ -32,6 +32,8 @@ struct LineSettings {
     BYTE xonChar = 0x11;
     BYTE xoffChar = 0x13;
     char eventChar = 0;
+
+    bool operator==(const LineSettings&) const = default;
 };
 
 // The error word and the COMSTAT values, as clearing the port's error state gives them.
@@ -85,6 +87,8 @@ public:
     // Clears and returns the error state. Line errors come from the driver's
     // counters, or from a simulated source.
     ErrorState ClearError();
+    // Whether a line error has happened since the error state was last cleared.
+    bool LineErrorPending();
 
     // Waits up to timeoutMs (-1: no limit) for bytes, a line change, the wake
     // descriptor or a failure; returns the Activity bits (0 on time-out).
