@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 
 // The file is our own INI dialect, so that section paths keep their backslashes
 // and every value comes back with its type and its exact bytes:
@@ -34,12 +35,8 @@ constexpr const char* kMachineFolder = "/etc/xdg";
 constexpr const char* kHeader =
     "; Velmora Quillon settings. Values: int:<number>, text:\"<text>\", bytes:<hex>.\n";
 
-struct Value {
-    enum Kind { Int, Text, Bytes } kind = Int;
-    int number = 0;
-    std::string text;
-    std::vector<uint8_t> bytes;
-};
+using Bytes = std::vector<uint8_t>;
+using Value = std::variant<int, std::string, Bytes>;
 
 struct Section {
     std::string name;
@@ -250,18 +247,12 @@ bool parseValue(std::string_view in, Value& value)
         in.remove_prefix(prefix.size());
         return true;
     };
-    if (startsWith("int:")) {
-        value.kind = Value::Int;
-        return parseInt(in, value.number);
-    }
-    if (startsWith("text:")) {
-        value.kind = Value::Text;
-        return unquoteText(in, value.text);
-    }
-    if (startsWith("bytes:")) {
-        value.kind = Value::Bytes;
-        return parseBytes(in, value.bytes);
-    }
+    if (startsWith("int:"))
+        return parseInt(in, value.emplace<int>());
+    if (startsWith("text:"))
+        return unquoteText(in, value.emplace<std::string>());
+    if (startsWith("bytes:"))
+        return parseBytes(in, value.emplace<Bytes>());
     return false;
 }
 
@@ -312,16 +303,16 @@ std::string serialise(const Store& store)
         out += "\n[" + section.name + "]\n";
         for (const auto& [name, value] : section.values) {
             out += name + '=';
-            switch (value.kind) {
-            case Value::Int: out += "int:" + std::to_string(value.number); break;
-            case Value::Text: out += "text:" + quoteText(value.text); break;
-            case Value::Bytes:
+            if (const int* number = std::get_if<int>(&value)) {
+                out += "int:" + std::to_string(*number);
+            } else if (const std::string* text = std::get_if<std::string>(&value)) {
+                out += "text:" + quoteText(*text);
+            } else {
                 out += "bytes:";
-                for (uint8_t b : value.bytes) {
+                for (uint8_t b : std::get<Bytes>(value)) {
                     out += kHex[b >> 4];
                     out += kHex[b & 0xf];
                 }
-                break;
             }
             out += '\n';
         }
@@ -470,6 +461,26 @@ struct CSettings::Impl {
         report("The machine-wide settings file \"" + machineFile + "\" is damaged and was ignored.");
     }
 
+    // The value when it is there and of type T.
+    template <typename T>
+    std::optional<T> get(const Store& store, const std::string& section, const std::string& name) const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const Value* v = store.find(section, name);
+        const T* typed = v != nullptr ? std::get_if<T>(v) : nullptr;
+        return typed != nullptr ? std::optional<T>(*typed) : std::nullopt;
+    }
+
+    bool set(const std::string& section, const std::string& name, Value value)
+    {
+        if (!validSection(section) || !validName(name))
+            return false;
+        return change([&](Store& store) {
+            store.put(section, name, std::move(value));
+            return true;
+        });
+    }
+
     // Applies a change and saves it; on a failed save the change is undone.
     template <typename Change>
     bool change(Change apply)
@@ -500,64 +511,33 @@ CSettings::CSettings() : m(new Impl)
 
 int CSettings::GetInt(const std::string& section, const std::string& name, int defaultValue) const
 {
-    std::lock_guard<std::mutex> guard(m->lock);
-    const Value* v = m->user.find(section, name);
-    return v != nullptr && v->kind == Value::Int ? v->number : defaultValue;
+    return m->get<int>(m->user, section, name).value_or(defaultValue);
 }
 
 bool CSettings::SetInt(const std::string& section, const std::string& name, int value)
 {
-    if (!validSection(section) || !validName(name))
-        return false;
-    return m->change([&](Store& store) {
-        Value v;
-        v.number = value;
-        store.put(section, name, std::move(v));
-        return true;
-    });
+    return m->set(section, name, value);
 }
 
 std::string CSettings::GetString(const std::string& section, const std::string& name,
                                  const std::string& defaultValue) const
 {
-    std::lock_guard<std::mutex> guard(m->lock);
-    const Value* v = m->user.find(section, name);
-    return v != nullptr && v->kind == Value::Text ? v->text : defaultValue;
+    return m->get<std::string>(m->user, section, name).value_or(defaultValue);
 }
 
 bool CSettings::SetString(const std::string& section, const std::string& name, const std::string& value)
 {
-    if (!validSection(section) || !validName(name))
-        return false;
-    return m->change([&](Store& store) {
-        Value v;
-        v.kind = Value::Text;
-        v.text = value;
-        store.put(section, name, std::move(v));
-        return true;
-    });
+    return m->set(section, name, value);
 }
 
 std::optional<std::vector<uint8_t>> CSettings::GetBinary(const std::string& section, const std::string& name) const
 {
-    std::lock_guard<std::mutex> guard(m->lock);
-    const Value* v = m->user.find(section, name);
-    if (v == nullptr || v->kind != Value::Bytes)
-        return std::nullopt;
-    return v->bytes;
+    return m->get<Bytes>(m->user, section, name);
 }
 
 bool CSettings::SetBinary(const std::string& section, const std::string& name, const std::vector<uint8_t>& value)
 {
-    if (!validSection(section) || !validName(name))
-        return false;
-    return m->change([&](Store& store) {
-        Value v;
-        v.kind = Value::Bytes;
-        v.bytes = value;
-        store.put(section, name, std::move(v));
-        return true;
-    });
+    return m->set(section, name, value);
 }
 
 bool CSettings::Has(const std::string& section, const std::string& name) const
@@ -584,20 +564,12 @@ std::vector<std::string> CSettings::Names(const std::string& section) const
 
 std::optional<int> CSettings::GetMachineInt(const std::string& section, const std::string& name) const
 {
-    std::lock_guard<std::mutex> guard(m->lock);
-    const Value* v = m->machine.find(section, name);
-    if (v == nullptr || v->kind != Value::Int)
-        return std::nullopt;
-    return v->number;
+    return m->get<int>(m->machine, section, name);
 }
 
 std::optional<std::string> CSettings::GetMachineString(const std::string& section, const std::string& name) const
 {
-    std::lock_guard<std::mutex> guard(m->lock);
-    const Value* v = m->machine.find(section, name);
-    if (v == nullptr || v->kind != Value::Text)
-        return std::nullopt;
-    return v->text;
+    return m->get<std::string>(m->machine, section, name);
 }
 
 std::string CSettings::TakeDamageReport()
