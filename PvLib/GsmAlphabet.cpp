@@ -1,0 +1,76 @@
+#include "PvLib/GsmAlphabet.h"
+
+#include <algorithm>
+#include <array>
+
+namespace gsm {
+namespace {
+
+struct Range {
+    char16_t first, last;
+};
+
+constexpr Range kDefaultRanges[] = {
+    {0x000A, 0x000A}, {0x000D, 0x000D}, {0x0020, 0x005A}, {0x005F, 0x005F}, {0x0061, 0x007A},
+    {0x00A1, 0x00A1}, {0x00A3, 0x00A5}, {0x00A7, 0x00A7}, {0x00BF, 0x00BF}, {0x00C4, 0x00C7},
+    {0x00C9, 0x00C9}, {0x00D1, 0x00D1}, {0x00D6, 0x00D6}, {0x00D8, 0x00D8}, {0x00DC, 0x00DC},
+    {0x00DF, 0x00E0}, {0x00E4, 0x00E6}, {0x00E8, 0x00E9}, {0x00EC, 0x00EC}, {0x00F1, 0x00F1},
+    {0x00F3, 0x00F3}, // ó where the standard alphabet has ò
+    {0x00F6, 0x00F6}, {0x00F8, 0x00F9}, {0x00FC, 0x00FC}, {0x0393, 0x0394}, {0x0398, 0x0398},
+    {0x039B, 0x039B}, {0x039E, 0x039E}, {0x03A0, 0x03A0}, {0x03A3, 0x03A3}, {0x03A6, 0x03A6},
+    {0x03A8, 0x03A9},
+};
+
+constexpr Range kDoubleRanges[] = {
+    {0x0000, 0x0009}, {0x000B, 0x000C}, {0x000E, 0x001F}, {0x007B, 0x007F}, {0x00A0, 0x00A0},
+    {0x00A2, 0x00A2}, {0x00A6, 0x00A6}, {0x00A8, 0x00BE}, {0x00C0, 0x00C3}, {0x00C8, 0x00C8},
+    {0x00CA, 0x00D0}, {0x00D2, 0x00D5}, {0x00D7, 0x00D7}, {0x00D9, 0x00DB}, {0x00DD, 0x00DE},
+    {0x00E1, 0x00E3}, {0x00E7, 0x00E7}, {0x00EA, 0x00EB}, {0x00ED, 0x00F0}, {0x00F2, 0x00F2},
+    {0x00F4, 0x00F5}, {0x00F7, 0x00F7}, {0x00FA, 0x00FB}, {0x00FD, 0x00FF}, {0x0152, 0x0153},
+    {0x0160, 0x0161}, {0x0178, 0x0178}, {0x017D, 0x017E}, {0x0192, 0x0192}, {0x02C6, 0x02C6},
+    {0x02DC, 0x02DC}, {0x2013, 0x2014}, {0x2018, 0x201A}, {0x201C, 0x201E}, {0x2020, 0x2021},
+    {0x2026, 0x2026}, {0x2030, 0x2030}, {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122},
+};
+
+template <size_t N, size_t R>
+constexpr std::array<char16_t, N> Expand(const Range (&ranges)[R])
+{
+    std::array<char16_t, N> table{};
+    size_t n = 0;
+    for (const Range& r : ranges)
+        for (unsigned u = r.first; u <= r.last; ++u)
+            table[n++] = static_cast<char16_t>(u);
+    return table;
+}
+
+template <size_t R>
+constexpr size_t CountOf(const Range (&ranges)[R])
+{
+    size_t n = 0;
+    for (const Range& r : ranges)
+        n += r.last - r.first + 1u;
+    return n;
+}
+
+static_assert(CountOf(kDefaultRanges) == kDefaultCharCount);
+static_assert(CountOf(kDoubleRanges) == kDoubleCharCount);
+
+constexpr auto GSM_DEFAULT_CHARS = Expand<kDefaultCharCount>(kDefaultRanges);
+constexpr auto GSM_DOUBLE_CHARS = Expand<kDoubleCharCount>(kDoubleRanges);
+
+static_assert(std::is_sorted(GSM_DEFAULT_CHARS.begin(), GSM_DEFAULT_CHARS.end()));
+static_assert(std::is_sorted(GSM_DOUBLE_CHARS.begin(), GSM_DOUBLE_CHARS.end()));
+
+} // namespace
+
+bool IsDefaultChar(char16_t unit)
+{
+    return std::binary_search(GSM_DEFAULT_CHARS.begin(), GSM_DEFAULT_CHARS.end(), unit);
+}
+
+bool IsDoubleChar(char16_t unit)
+{
+    return std::binary_search(GSM_DOUBLE_CHARS.begin(), GSM_DOUBLE_CHARS.end(), unit);
+}
+
+} // namespace gsm
