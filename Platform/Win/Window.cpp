@@ -372,10 +372,9 @@ void CWindowTarget::DestroyTarget()
 
 CFunctionTarget::CFunctionTarget(Handler handler) : m_handler(std::move(handler)) {}
 
-CFunctionTarget::~CFunctionTarget()
-{
-    DestroyTarget();
-}
+// Destruction alone hands no WM_DESTROY: the handler may use objects that are
+// already gone by then.
+CFunctionTarget::~CFunctionTarget() = default;
 
 LRESULT CFunctionTarget::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -43,8 +43,10 @@ public:
 
     // Removes the target from the table now (the destructor does it too). Called
     // on the owner thread it first hands WM_DESTROY to WindowProc, as destroying a
-    // window does; the destructor cannot, its derived part being gone. A send
-    // from another thread that waits for this target returns 0.
+    // window does; the destructor cannot, its derived part being gone, so a class
+    // that handles WM_DESTROY calls DestroyTarget in its own destructor. A send
+    // from another thread that waits for this target returns 0. Targets are
+    // destroyed on their owner thread.
     void DestroyTarget();
 
 protected:

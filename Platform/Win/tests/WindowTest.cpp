@@ -159,6 +159,10 @@ TEST(Window, DestroyTargetDeliversWmDestroyOnceAndEndsTheHandle)
     EXPECT_EQ(recorder.count(WM_DESTROY), 1u);
     EXPECT_EQ(target.GetSafeHwnd(), NULL_HWND);
     EXPECT_FALSE(IsWindow(h));
+
+    Recorder silent;
+    { CFunctionTarget destroyedByScope(silent.handler()); }
+    EXPECT_EQ(silent.count(WM_DESTROY), 0u);
 }
 
 TEST(Window, SendOnTheOwnerThreadCallsDirectly)
