@@ -5,11 +5,13 @@
 namespace handset {
 
 std::unique_ptr<CommandFamily> makeBasicFamily();
+std::unique_ptr<CommandFamily> makeIdentityFamily();
 
 std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
 {
     std::vector<std::unique_ptr<CommandFamily>> families;
     families.push_back(makeBasicFamily());
+    families.push_back(makeIdentityFamily());
     return families;
 }
 
