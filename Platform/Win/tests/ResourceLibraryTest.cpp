@@ -75,6 +75,9 @@ TEST_F(ResourceLibraryTest, ReadersOnOtherThreadsAlwaysSeeAWholeLibrary)
 {
     const auto english = CResourceLibrary::FromTables(&kEnglish);
     const auto german = CResourceLibrary::FromTables(&kGerman);
+    // The readers start only once a library is current: what they check is the
+    // switch between two, not the start before any.
+    SetCurrentResourceLibrary(english);
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
