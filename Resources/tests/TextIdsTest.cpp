@@ -1,0 +1,129 @@
+// PvRes against the code: every text id the deliverables ask for is in the
+// English library, with a text whose placeholders fit its callers.
+#include "Platform/Win/ResourceLibrary.h"
+#include "Resources/TextIds.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct Entry {
+    const char* name;
+    unsigned id;
+};
+
+#define QUILLON_TEXT(name, id, english) {#name, id},
+const Entry kTable[] = {
+#include "Resources/PvRes/AllTexts.inc"
+};
+#undef QUILLON_TEXT
+
+std::shared_ptr<const CResourceLibrary> English()
+{
+    std::string error;
+    auto library = CResourceLibrary::Load(PVRES_PATH, &error);
+    EXPECT_TRUE(library) << error;
+    return library;
+}
+
+// The printf conversions of a text, in order ("%s%d"); "%%" is no conversion.
+std::string Conversions(const std::string& text)
+{
+    static const std::regex conversion("%(%|[-+ #0]*[0-9]*(l|ll|h)?[sdiuxXc])");
+    std::string out;
+    for (std::sregex_iterator it(text.begin(), text.end(), conversion), end; it != end; ++it) {
+        const std::string c = it->str();
+        if (c != "%%")
+            out += "%" + std::string(1, c.back());
+    }
+    return out;
+}
+
+TEST(PvResTest, EveryIdOfTheTablesHasAnEnglishText)
+{
+    const auto library = English();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->LanguageId(), kEnglishLanguageId);
+    EXPECT_EQ(library->Tables().textCount, std::size(kTable));
+    std::set<unsigned> ids;
+    std::set<std::string> names;
+    for (const Entry& e : kTable) {
+        EXPECT_TRUE(ids.insert(e.id).second) << "id " << e.id << " is in two tables";
+        EXPECT_TRUE(names.insert(e.name).second) << e.name << " names two ids";
+        const char* text = library->FindText(e.id);
+        ASSERT_NE(text, nullptr) << e.name;
+        EXPECT_STRNE(text, "") << e.name;
+    }
+}
+
+TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
+{
+    // Every '%' of a text is a conversion its caller fills or a "%%".
+    const auto library = English();
+    ASSERT_TRUE(library);
+    static const std::regex stray("%(?!%|[-+ #0]*[0-9]*(l|ll|h)?[sdiuxXc])");
+    for (const Entry& e : kTable) {
+        const std::string text = library->FindText(e.id);
+        EXPECT_FALSE(std::regex_search(text, stray)) << e.name << ": " << text;
+    }
+    // The texts that are formats, with what their callers pass.
+    const std::map<unsigned, std::string> formats = {
+    };
+    for (const Entry& e : kTable) {
+        const auto it = formats.find(e.id);
+        const std::string expected = it == formats.end() ? "" : it->second;
+        EXPECT_EQ(Conversions(library->FindText(e.id)), expected) << e.name;
+    }
+}
+
+// Ids written as numbers in the deliverables' sources (outside their tests)
+// must be in PvRes as well as the named ones.
+TEST(PvResTest, EveryIdTheSourcesAskForIsInPvRes)
+{
+    const auto library = English();
+    ASSERT_TRUE(library);
+    static const std::regex literalId(
+        R"((?:LoadLocaleString\s*\([^,()]+,\s*|AfxMessageBox2\s*\(\s*|LoadResourceText\s*\(\s*|StatusMessage\s*\(\s*)(\d+)\b)");
+    static const std::regex namedId(R"(textid::(\w+))");
+    std::set<std::string> names;
+    for (const Entry& e : kTable)
+        names.insert(e.name);
+    namespace fs = std::filesystem;
+    size_t files = 0;
+    for (auto it = fs::recursive_directory_iterator(SOURCE_ROOT); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (it->is_directory()) {
+            // Build folders, hidden folders and the tests (which ask for missing ids on purpose).
+            if (name.rfind("build", 0) == 0 || name.rfind(".", 0) == 0 || name == "tests")
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file())
+            continue;
+        const std::string ext = path.extension().string();
+        if (ext != ".cpp" && ext != ".h")
+            continue;
+        std::ifstream in(path);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string source = buffer.str();
+        ++files;
+        for (std::sregex_iterator m(source.begin(), source.end(), literalId), end; m != end; ++m) {
+            const unsigned id = static_cast<unsigned>(std::stoul((*m)[1]));
+            EXPECT_NE(library->FindText(id), nullptr) << path << " asks for text " << id;
+        }
+        for (std::sregex_iterator m(source.begin(), source.end(), namedId), end; m != end; ++m)
+            EXPECT_TRUE(names.count((*m)[1])) << path << " asks for " << (*m)[1];
+    }
+    EXPECT_GT(files, 0u);
+}
+
+} // namespace
