@@ -54,7 +54,7 @@ bool lineEnded(const char* response, DWORD length, const char* match, uint32_t p
 {
     const char* end = response + length;
     for (const char* p = match + (patternLength ? patternLength - 1 : 0); p < end; ++p) {
-        if (*p == '\r' || *p == '\n')
+        if (*p == '\n')
             return true;
     }
     return false;

@@ -86,7 +86,7 @@ public:
 
     // True when a terminal pattern matches the response: the own patterns in the
     // order added, then the static table. An anywhere pattern counts only once the
-    // line it is on has ended (a CR or LF at or behind its last byte), so an error
+    // line it is on has ended (a line feed at or behind its last byte), so an error
     // reply split inside its number classifies with the whole number. The framing
     // check, when set, decides first.
     bool CompleteCheck();

@@ -142,7 +142,6 @@ void ReaderThread(serial::SerialPort* port, int exitFd)
     for (;;) {
         if (WaitForExit(0))
             break;
-        const DWORD mask = t.eventMask.load();
         const unsigned activity = port->Wait(port->PollsModemLines() ? kLinePollMs : kStatusWaitMs, exitFd);
         if (activity & serial::kWoken)
             continue;
@@ -167,7 +166,7 @@ void ReaderThread(serial::SerialPort* port, int exitFd)
             if (port->LineErrorPending())
                 events |= EV_ERR;
         }
-        events &= mask;
+        events &= t.eventMask.load();
         if (events)
             ReportCommEvent(*port, seen, events);
     }

@@ -1,0 +1,74 @@
+// Random byte streams in random pieces into the request object: no crash, no
+// byte beyond the 1023-byte response, and completion exactly when a pattern is
+// present by the rules, as a plain reference implementation reads them.
+#include "PvComm/PvComm.h"
+#include "PvComm/tests/ReplyPatterns.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool referenceMatch(const std::string& received, const CTCPattern& pattern)
+{
+    const std::string text(pattern.text, pattern.len);
+    if (received.size() < text.size())
+        return false;
+    if (pattern.atEnd)
+        return received.compare(received.size() - text.size(), text.size(), text) == 0;
+    const std::string upToNul = received.substr(0, received.find('\0'));
+    const std::size_t at = upToNul.find(text);
+    if (at == std::string::npos)
+        return false;
+    return received.find('\n', at + text.size() - 1) != std::string::npos;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    pvcomm_test::RegisterStaticPatterns();
+    static CTCPattern prompt("> ", true);
+    static CTCPattern echo("A", true);
+    if (size < 1)
+        return 0;
+    CCommParam param("AT\r");
+    if (data[0] & 1)
+        param.AddTCPattern(prompt);
+    if (data[0] & 2)
+        param.AddTCPattern(echo);
+
+    std::string received;
+    std::size_t i = 1;
+    uint32_t seed = data[0];
+    while (i < size) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t piece = std::min<std::size_t>(size - i, 1 + (seed >> 16) % 64);
+        param.AppendResponse(reinterpret_cast<const char*>(data + i), static_cast<DWORD>(piece));
+        received.append(reinterpret_cast<const char*>(data + i), piece);
+        i += piece;
+        if (received.size() > CCommParam::kMaxResponseLen)
+            received.resize(CCommParam::kMaxResponseLen);
+
+        if (param.responseLen != received.size() || param.response[param.responseLen] != '\0'
+            || std::memcmp(param.response, received.data(), received.size()) != 0)
+            std::abort();
+        bool expected = false;
+        for (uint32_t p = 0; p < param.patternCount && !expected; ++p)
+            expected = referenceMatch(received, *param.patterns[p]);
+        for (uint32_t p = 0; p < CCommParam::cntStaticTCP && !expected; ++p)
+            expected = referenceMatch(received, CCommParam::StaticTCP[p]);
+        const bool completed = param.CompleteCheck();
+        if (completed != expected)
+            std::abort();
+        if (completed) {
+            const char* at = param.GetTCPPosition();
+            if (!at || at < param.response || at >= param.response + param.responseLen)
+                std::abort();
+            break;
+        }
+    }
+    return 0;
+}
