@@ -41,4 +41,40 @@ void Clear()
         item->Invalidate();
 }
 
+Item<ORG_STORAGE_INFO>& ScheduleCounts()
+{
+    static Item<ORG_STORAGE_INFO> item;
+    return item;
+}
+
+Item<ORG_STORAGE_INFO>& AnniversaryCounts()
+{
+    static Item<ORG_STORAGE_INFO> item;
+    return item;
+}
+
+Item<RVC_STORAGE_INFO>& ReservedCallCounts()
+{
+    static Item<RVC_STORAGE_INFO> item;
+    return item;
+}
+
+Item<ORG_STORAGE_INFO>& ToDoCounts()
+{
+    static Item<ORG_STORAGE_INFO> item;
+    return item;
+}
+
+Item<CALL_STORAGE_INFO>& CallCounts()
+{
+    static Item<CALL_STORAGE_INFO> item;
+    return item;
+}
+
+Item<CALL_TIME>& CallTime()
+{
+    static Item<CALL_TIME> item;
+    return item;
+}
+
 } // namespace cache

@@ -4,6 +4,7 @@
 // Several threads read and write it (the main thread, the connect thread, the
 // reload worker), so every item is guarded; the guard is never held across a
 // phone query, which the phone lock serialises on its own.
+#include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/GsmBase.h"
 
 #include <cstdint>
@@ -95,5 +96,15 @@ private:
     bool m_valid = false;
     T m_value{};
 };
+
+// The counts of the organizer lists and of the call lists, and the call-time
+// counters. The storage getters fill them; the organizer and call-record
+// commands move the used counts with their own writes and deletes.
+Item<ORG_STORAGE_INFO>& ScheduleCounts();
+Item<ORG_STORAGE_INFO>& AnniversaryCounts();
+Item<RVC_STORAGE_INFO>& ReservedCallCounts();
+Item<ORG_STORAGE_INFO>& ToDoCounts();
+Item<CALL_STORAGE_INFO>& CallCounts();
+Item<CALL_TIME>& CallTime();
 
 } // namespace cache
