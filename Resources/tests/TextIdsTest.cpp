@@ -75,6 +75,11 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
     }
     // The texts that are formats, with what their callers pass.
     const std::map<unsigned, std::string> formats = {
+        {textid::IDS_SMS_NOT_ENOUGH_ROOM, "%d"}, // free places in the store
+        {textid::IDS_PHONEBOOK_CAPACITY, "%d"},  // the store's total capacity
+        {textid::IDS_NUMBER_TOO_LONG, "%d"},     // 20
+        {textid::IDS_TOO_MANY_RECIPIENTS, "%d"}, // 10
+        {textid::IDS_STORE_CAPACITY, "%d"},      // the store's message capacity
     };
     for (const Entry& e : kTable) {
         const auto it = formats.find(e.id);
