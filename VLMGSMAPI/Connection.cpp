@@ -28,6 +28,12 @@ struct DEV_BROADCAST_HDR {
     DWORD dbch_reserved;
 };
 
+// The line-up rule of a cable or USB port needs DSR as well as CTS, so its
+// changes must reach the window too: the transport's default reports CTS
+// changes only, and a phone whose DSR dropped would stay present.
+constexpr DWORD kLineEvents = EV_CTS | EV_DSR;
+constexpr char kEventChar = 0x0A;
+
 constexpr DWORD kComWakeRounds = 5;
 constexpr DWORD kComWakeDelayMs = 100;
 constexpr DWORD kIrdaWakeRounds = 30;
@@ -267,6 +273,7 @@ bool VLMGSM_OpenPort(HWND parent)
     const BYTE port = COMM_GetPortNum();
     if (port != COMM_IRCOMM_PORT) {
         window->SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
+        COMM_SetCommEvents(kLineEvents, kEventChar);
         if (!COMM_PortOpen(false))
             return false;
         _CGSMBase::SetWakeValues(kComWakeRounds, kComWakeDelayMs);
