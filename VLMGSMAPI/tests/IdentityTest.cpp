@@ -136,21 +136,11 @@ TEST_F(Identity, PasswordCheck)
     // A password that would close its field and run a command of its own is
     // refused before anything is sent.
     handset().clearRequests();
-    try {
-        basic.CheckPassword("0\"\r\nAT+CPBW=1\r\n");
-        FAIL() << "accepted";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_E_INVALIDARG);
-    }
+    EXPECT_EQ(test::ThrownCode([&] { basic.CheckPassword("0\"\r\nAT+CPBW=1\r\n"); }), GSM_E_INVALIDARG);
     EXPECT_TRUE(handset().requests().empty());
 
     handset().addRule(Rule::error("AT+FSSL"));
-    try {
-        basic.CheckPassword("0000");
-        FAIL() << "accepted";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_PLAIN_ERROR);
-    }
+    EXPECT_EQ(test::ThrownCode([&] { basic.CheckPassword("0000"); }), GSM_PLAIN_ERROR);
 }
 
 } // namespace

@@ -17,6 +17,18 @@
 
 namespace test {
 
+// The code a command threw, or GSM_OK when it returned.
+template <typename Command>
+GSM_ERROR ThrownCode(Command&& command)
+{
+    try {
+        command();
+    } catch (const _gsm_error& e) {
+        return e.GetErrorCode();
+    }
+    return GSM_OK;
+}
+
 class PhoneFixture : public HandsetFixture {
 protected:
     void SetUp() override

@@ -111,12 +111,7 @@ TEST_F(ResyncRetry, EveryTryTimingOutGivesTimeOutAfterTenTriesAndTenResyncs)
     rule.times = Rule::kEveryTime;
     handset().addRule(rule);
     std::string name;
-    try {
-        CGSMBasic().GetModelName(name);
-        FAIL() << "no failure";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_E_TIMEOUT);
-    }
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetModelName(name); }), GSM_E_TIMEOUT);
     EXPECT_EQ(handset().requests(), repeated({"AT+CGMM \r\n", "ATZ\r"}, 10));
 }
 
@@ -138,12 +133,7 @@ TEST_F(ResyncRetry, ReplyThatNeverParsesGivesUnexpected)
     rule.times = Rule::kEveryTime;
     handset().addRule(rule);
     bool messages = false, callLog = false;
-    try {
-        CGSMBasic().GetLockState(messages, callLog);
-        FAIL() << "no failure";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_E_UNEXPECTED);
-    }
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetLockState(messages, callLog); }), GSM_E_UNEXPECTED);
     EXPECT_EQ(handset().requests(), repeated({"AT+LOCK=?\r\n", "ATZ\r"}, 10));
 }
 
@@ -153,32 +143,18 @@ TEST_F(ResyncRetry, PhoneErrorEndsTheCommandWithoutRetry)
     _CGSMBase::SetOnlineFlag(true);
     handset().addRule(Rule::cmeError("AT+INFO", 3));
     GSM_PHONEINFO info{};
-    try {
-        CGSMBasic().GetPhoneInfo(&info);
-        FAIL() << "no failure";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSMCmeError(3));
-    }
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetPhoneInfo(&info); }), GSMCmeError(3));
     EXPECT_EQ(handset().requests(), std::vector<std::string>{"AT+INFO \r\n"});
 }
 
 TEST_F(ResyncRetry, NotOnlineOrNotConnectedRefusesWithoutSending)
 {
     std::string text;
-    try {
-        CGSMBasic().GetModelName(text);   // the port is not open yet
-        FAIL() << "no failure";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_E_LINK_LOST);
-    }
+    // The port is not open yet.
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetModelName(text); }), GSM_E_LINK_LOST);
     connect();
     _CGSMBase::SetOnlineFlag(false);
-    try {
-        CGSMBasic().GetManufacturer(text);
-        FAIL() << "no failure";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_E_LINK_LOST);
-    }
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetManufacturer(text); }), GSM_E_LINK_LOST);
     EXPECT_TRUE(handset().requests().empty());
 }
 
@@ -194,12 +170,7 @@ TEST_F(ResyncRetry, LinkLostDuringACommandIsNotRetried)
         handset().hangUp();
     });
     std::string text;
-    try {
-        CGSMBasic().GetModelName(text);
-        ADD_FAILURE() << "no failure";
-    } catch (const _gsm_error& e) {
-        EXPECT_EQ(e.GetErrorCode(), GSM_E_LINK_LOST);
-    }
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetModelName(text); }), GSM_E_LINK_LOST);
     unplug.join();
     EXPECT_EQ(handset().requests(), std::vector<std::string>{"AT+CGMM \r\n"});
 }
