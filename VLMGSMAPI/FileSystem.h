@@ -185,9 +185,9 @@ public:
     // The type list is not sent.
     GSM_ERROR CreateDir(const std::string& path, const std::string& name, unsigned value1, unsigned value2,
                         const GSM_FILE_T* fileTypes = nullptr, int count = 0);
-    GSM_ERROR DeleteFile(int argument, const std::string& name);
-    GSM_ERROR MoveFile(const std::string& from, const std::string& to);
-    GSM_ERROR CopyFile(const std::string& from, const std::string& to);
+    GSM_ERROR DeleteFileA(int argument, const std::string& name);
+    GSM_ERROR MoveFileA(const std::string& from, const std::string& to);
+    GSM_ERROR CopyFileA(const std::string& from, const std::string& to);
     GSM_ERROR RenameFile(const std::string& from, const std::string& to, const std::string& text = {});
     GSM_ERROR SetLockState(int argument, const std::string& name, GSM_FS_CONTENT_ATTR attr, GSM_FS_LOCK lock,
                            const std::string& password);

@@ -1,0 +1,822 @@
+// The file-system commands, the paged listing and the two block transfers.
+#include "VLMGSMAPI/FileSystem.h"
+
+#include "Platform/Win/MessageBox.h"
+#include "VLMGSMAPI/Connection.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::atomic<unsigned> CGSMFileSystem::SizePacket{CGSMFileSystem::kDefaultPacket};
+
+DWORD GSMCrc32(const void* data, size_t length, DWORD crc)
+{
+    const auto* bytes = static_cast<const Bytef*>(data);
+    uLong value = crc;
+    while (length > 0) {
+        const uInt piece = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
+        value = crc32(value, bytes, piece);
+        bytes += piece;
+        length -= piece;
+    }
+    return static_cast<DWORD>(value);
+}
+
+namespace {
+
+constexpr size_t kEchoEnd = 2;        // the CR LF behind the echo
+constexpr size_t kAnswerPrefix = 7;   // "+FSIF: ", "+FSCI: ", "+FSFR: "
+constexpr size_t kCurrentDirPrefix = 8;   // "+FSCD: \""
+constexpr char kBlockPrefix[] = "+FSFR: ";
+constexpr size_t kBlockPrefixLen = sizeof kBlockPrefix - 1;
+constexpr char kNextBlock[] = "##>\r\n";
+constexpr char kEndTransfer[] = "#END>\r\n";
+constexpr DWORD kEndTimeoutMs = 4000;
+constexpr DWORD kUploadRequestTimeoutMs = 8000;
+constexpr DWORD kNextPageTimeoutMs = 8000;
+// The phone's error 2000 in a listing asks whether to go on.
+constexpr GSM_ERROR kListingQuestion = GSMCmeError(2000);
+constexpr char kListingQuestionText[] = "CME ERROR: 2000\n\nDo you want to continue?";
+// A block size beyond this is not the phone's: the reported size is not taken.
+constexpr int kMaxPacket = 64 * 1024;
+// A block length has at most this many digits.
+constexpr size_t kMaxCountDigits = 10;
+
+// The phone prompts for the next upload block.
+CTCPattern g_patPrompt(kNextBlock, true);
+
+// The command base's helpers, for the free functions of this file.
+struct Base : _CGSMBase {
+    using _CGSMBase::Communicate;
+    using _CGSMBase::GetToken;
+    using _CGSMBase::IsQuotableField;
+    using _CGSMBase::ReplyAt;
+    using _CGSMBase::FormatRequest;
+    using _CGSMBase::AnsiToUtf8;
+    using _CGSMBase::Utf8ToAnsi;
+};
+
+bool Quotable(std::initializer_list<const std::string*> fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const std::string* f) { return Base::IsQuotableField(*f); });
+}
+
+void* StatusData(GSM_ERROR code)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(code));
+}
+
+bool Report(const GSM_FILETRANSFER_CALLBACK& callback, GSM_FILETRANSFER_STATUS status, void* data)
+{
+    return callback ? callback(status, data) : true;
+}
+
+// One exchange of a single command: the connected test, then the request.
+GSM_ERROR Exchange(CCommParam& param, const std::string& request, DWORD timeoutMs)
+{
+    if (!_CGSMBase::IsOpened())
+        return GSM_E_LINK_LOST;
+    std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
+    param.SetRequest(request.data(), static_cast<DWORD>(request.size()));
+    return Base::Communicate(param, timeoutMs);
+}
+
+GSM_ERROR Simple(const std::string& request, DWORD timeoutMs = kEndTimeoutMs)
+{
+    CCommParam param;
+    return Exchange(param, request, timeoutMs);
+}
+
+// The text of one line from `from` up to its CR LF (or the end of the response);
+// `next` is where the following line begins.
+std::string LineAt(const CCommParam& param, size_t from, size_t& next)
+{
+    const char* begin = param.response + std::min<size_t>(from, param.responseLen);
+    const char* end = param.response + param.responseLen;
+    const char* found = static_cast<const char*>(memmem(begin, static_cast<size_t>(end - begin), "\r\n", 2));
+    const char* lineEnd = found ? found : end;
+    next = static_cast<size_t>((found ? found + 2 : end) - param.response);
+    return std::string(begin, lineEnd);
+}
+
+// The text behind the line's ": ", or nothing.
+bool Behind(const std::string& line, std::string& answer)
+{
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos)
+        return false;
+    answer = line.substr(colon + 2);
+    return true;
+}
+
+bool ParseDate(const char*& p, const char* delimiter, COleDateTime& date)
+{
+    p = Base::GetToken(p, delimiter, date, GSM_DATEFMT_YMD, GSM_TIMEFMT_HMS);
+    return p != nullptr;
+}
+
+// A reply's listing lines from `from`. Blank lines before the first entry are
+// skipped; the page ends at a line that does not parse, at a blank line behind an
+// entry, or behind an entry whose last quote a "#" follows.
+void ReadPage(const CCommParam& param, size_t from, std::vector<GSM_FS_CONTENTINFO>& contents)
+{
+    bool entries = false;
+    while (from < param.responseLen) {
+        size_t next = 0;
+        const std::string line = LineAt(param, from, next);
+        from = next;
+        if (line.empty()) {
+            if (entries)
+                return;
+            continue;
+        }
+        std::string answer;
+        GSM_FS_CONTENTINFO entry;
+        bool pageEnds = false;
+        if (!Behind(line, answer) || !CGSMFileSystem::ParseContentLine(answer, entry, pageEnds))
+            return;
+        contents.push_back(std::move(entry));
+        entries = true;
+        if (pageEnds)
+            return;
+    }
+}
+
+// The transfer could not be ended: the port is closed and the parent hears that
+// the phone has gone. Called without the phone lock, so that a parent on another
+// thread that waits for the lock can take the message.
+void DropLink()
+{
+    VLMGSM_ClosePort();
+    SendMessage(VLMGSM_GetConnectionParent(), WM_COMMCONNECT, 0, 0);
+}
+
+// "#END>" ends a transfer on the phone. A phone that echoes it is still there,
+// even when it does not answer OK (it was no longer transferring); false only
+// when the phone is gone.
+bool EndTransfer()
+{
+    CCommParam param(kEndTransfer);
+    const GSM_ERROR code = Base::Communicate(param, kEndTimeoutMs);
+    return code == GSM_OK
+        || memmem(param.response, param.responseLen, "#END>", 5) != nullptr;
+}
+
+// The reply to "##>" during a download is framed by its own byte count:
+// "+FSFR: <count>,<number>," and count raw bytes, then "#". Until they are all in,
+// no terminal pattern may end the exchange (the data may hold any of them); then
+// the patterns are tested on what follows the data. A reply of another form
+// (the final OK, an error) is left to the patterns.
+TCPFraming BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
+{
+    const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
+    if (!prefix)
+        return TCP_FRAMING_NONE;
+    size_t at = static_cast<size_t>(prefix - response) + kBlockPrefixLen;
+    uint64_t count = 0;
+    for (int field = 0; field < 2; ++field) {
+        size_t digits = 0;
+        uint64_t value = 0;
+        while (at < length && response[at] >= '0' && response[at] <= '9' && digits <= kMaxCountDigits) {
+            value = value * 10 + static_cast<uint64_t>(response[at] - '0');
+            ++at;
+            ++digits;
+        }
+        if (at == length)
+            return digits <= kMaxCountDigits ? TCP_FRAMING_PARTIAL : TCP_FRAMING_NONE;
+        if (digits == 0 || response[at] != ',')
+            return TCP_FRAMING_NONE;   // not a block line: the parser will say so
+        ++at;
+        if (field == 0)
+            count = value;
+    }
+    // A block that cannot fit the response is no block: the patterns decide, and
+    // the parser reports it.
+    if (at + count + 1 > CCommParam::kMaxResponseLen)
+        return TCP_FRAMING_NONE;
+    if (length < at + count + 1)
+        return TCP_FRAMING_PARTIAL;
+    *offset = static_cast<DWORD>(at + count);
+    return TCP_FRAMING_BEHIND;
+}
+
+// The download's temporary file: a unique name in the target's own folder, so
+// the rename over the target is one step on one file system. Unless committed it
+// is removed, so a failed or cancelled download leaves the old target as it was.
+class TemporaryTarget {
+public:
+    explicit TemporaryTarget(const std::string& target) : m_target(target) {}
+    ~TemporaryTarget() { Discard(); }
+    TemporaryTarget(const TemporaryTarget&) = delete;
+    TemporaryTarget& operator=(const TemporaryTarget&) = delete;
+
+    bool Create()
+    {
+        const std::filesystem::path target(m_target);
+        if (target.filename().empty())
+            return false;
+        std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.fmtmp")).string();
+        if (target.parent_path().empty())
+            pattern = "." + target.filename().string() + ".XXXXXX.fmtmp";
+        m_fd = mkstemps(pattern.data(), 6);
+        if (m_fd < 0)
+            return false;
+        m_path = pattern;
+        // The new file takes the old one's permissions, or the usual ones.
+        struct stat old {};
+        fchmod(m_fd, ::stat(m_target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+        return true;
+    }
+
+    bool Write(const char* data, size_t length)
+    {
+        while (length > 0) {
+            const ssize_t n = ::write(m_fd, data, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            length -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The CRC-32 of what is on disk, read back.
+    bool Checksum(DWORD& crc)
+    {
+        char buffer[64 * 1024];
+        crc = 0;
+        off_t at = 0;
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            crc = GSMCrc32(buffer, static_cast<size_t>(n), crc);
+            at += n;
+        }
+    }
+
+    // Flushed, then renamed over the target in one step.
+    bool Commit()
+    {
+        const bool synced = ::fsync(m_fd) == 0;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        if (!synced || !closed || std::rename(m_path.c_str(), m_target.c_str()) != 0) {
+            Discard();
+            return false;
+        }
+        m_path.clear();
+        return true;
+    }
+
+    void Discard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+        m_path.clear();
+    }
+
+private:
+    std::string m_target;
+    std::string m_path;
+    int m_fd = -1;
+};
+
+} // namespace
+
+// ---- parsers ------------------------------------------------------------------
+
+bool CGSMFileSystem::ParseFileSystemInfo(const CCommParam& param, GSM_FILESYSTEM_INFO& info)
+{
+    size_t next = 0;
+    const std::string line = LineAt(param, param.requestLen + kEchoEnd + kAnswerPrefix, next);
+    if (param.requestLen + kEchoEnd + kAnswerPrefix > param.responseLen)
+        return false;
+    const char* p = line.c_str();
+    p = GetToken(p, ",", &info.number1);
+    p = GetToken(p, ",", &info.number2);
+    int blockSize = info.blockSize;
+    p = GetToken(p, ",", &blockSize);
+    if (p) {
+        info.blockSize = blockSize;
+        if (blockSize > 0 && blockSize <= kMaxPacket)
+            SizePacket = static_cast<unsigned>(blockSize);
+    }
+    p = GetToken(p, ",", &info.number4);
+    p = GetToken(p, ",\"", &info.number5);
+    p = GetToken(p, "\",", info.text1);
+    p = GetToken(p, ",", &info.number6);
+    int flag = 0;
+    p = GetToken(p, ",", &flag);
+    if (p)
+        info.flag7 = flag != 0;
+    p = GetToken(p, ",", &info.number8);
+    p = GetToken(p, ",", &info.number9);
+    p = GetToken(p, ",", &info.separatorFlag);
+    p = GetToken(p, ",", &info.number11);
+    p = GetToken(p, ",", &info.number12);
+    p = GetToken(p, ",\"", &info.number13);
+    p = GetToken(p, "\"", info.text2);
+    return p != nullptr;
+}
+
+bool CGSMFileSystem::ParseDirInfo(std::string_view answer, GSM_DIRINFO& info, bool childLine)
+{
+    const std::string text(answer);
+    const char* p = text.c_str();
+    p = GetToken(p, ",\"", &info.number1);
+    p = GetToken(p, "\",", info.path);
+    p = GetToken(p, ",\"", &info.number2);
+    p = GetToken(p, "\",", info.text2);
+    p = GetToken(p, ",", &info.number3);
+    p = GetToken(p, ",", &info.maxFileSize);
+    p = GetToken(p, ",\"", &info.number5);
+    std::string types;
+    p = GetToken(p, "\",", types);
+    if (p) {
+        info.fileTypes.clear();
+        size_t start = 0;
+        while (start <= types.size()) {
+            size_t end = types.find(';', start);
+            if (end == std::string::npos)
+                end = types.size();
+            const uint32_t code = ReadNumber(std::string_view(types).substr(start, end - start));
+            if (code != 0)
+                info.fileTypes.push_back(static_cast<GSM_FILE_T>(static_cast<int32_t>(code)));
+            start = end + 1;
+        }
+    }
+    p = GetToken(p, ",", &info.maxNameLength);
+    p = GetToken(p, ",", &info.number7);
+    p = GetToken(p, ",\"", &info.lockState);
+    if (!ParseDate(p, "\",\"", info.date1) || !ParseDate(p, "\",\"", info.date2))
+        return false;
+    return ParseDate(p, childLine ? "\"," : "\"", info.date3);
+}
+
+bool CGSMFileSystem::ParseContentLine(std::string_view line, GSM_FS_CONTENTINFO& entry, bool& pageEnds)
+{
+    const std::string text(line);
+    const char* p = text.c_str();
+    p = GetToken(p, ",\"", &entry.number1);
+    p = GetToken(p, "\",", entry.name, true);
+    int type = 0;
+    p = GetToken(p, ",\"", &type);
+    entry.fileType = static_cast<GSM_FILE_T>(type);
+    p = GetToken(p, "\",", entry.text2);
+    p = GetToken(p, ",", &entry.kind);
+    p = GetToken(p, ",", &entry.number4);
+    p = GetToken(p, ",", &entry.size);
+    p = GetToken(p, ",\"", &entry.number6);
+    if (!ParseDate(p, "\",\"", entry.date1) || !ParseDate(p, "\",\"", entry.date2)
+        || !ParseDate(p, "\"", entry.date3))
+        return false;
+    pageEnds = *p == '#';
+    return true;
+}
+
+bool CGSMFileSystem::ParseFileHeader(const CCommParam& param, GSM_FS_FILEHEADER& header)
+{
+    const size_t from = param.requestLen + kEchoEnd + kAnswerPrefix;
+    if (from > param.responseLen)
+        return false;
+    size_t next = 0;
+    const std::string line = LineAt(param, from, next);
+    const char* p = line.c_str();
+    p = GetToken(p, ",\"", &header.number1);
+    p = GetToken(p, "\",", header.name, true);
+    p = GetToken(p, ",\"", &header.fileType);
+    p = GetToken(p, "\",", header.text2);
+    p = GetToken(p, ",", &header.kind);
+    p = GetToken(p, ",", &header.size);
+    p = GetToken(p, ",\"", &header.number5);
+    if (!ParseDate(p, "\",\"", header.date1) || !ParseDate(p, "\",\"", header.date2)
+        || !ParseDate(p, "\",", header.date3))
+        return false;
+    unsigned int crc = 0;
+    p = GetToken(p, "#", &crc);
+    if (!p)
+        return false;
+    header.crc = crc;
+    return true;
+}
+
+bool CGSMFileSystem::ParseBlock(const char* response, DWORD length, GSM_FS_BLOCKINFO& block, const char*& data)
+{
+    const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
+    if (!prefix)
+        return false;
+    size_t at = static_cast<size_t>(prefix - response) + kBlockPrefixLen;
+    uint64_t values[2] = {0, 0};
+    for (uint64_t& value : values) {
+        size_t digits = 0;
+        while (at < length && response[at] >= '0' && response[at] <= '9') {
+            if (++digits > kMaxCountDigits)
+                return false;
+            value = value * 10 + static_cast<uint64_t>(response[at] - '0');
+            ++at;
+        }
+        if (digits == 0 || at >= length || response[at] != ',')
+            return false;
+        ++at;
+    }
+    // The data must be in the reply, with the "#" behind them.
+    if (values[0] >= length || at + values[0] >= length || response[at + values[0]] != '#')
+        return false;
+    block.byteCount = static_cast<DWORD>(values[0]);
+    block.blockNumber = static_cast<DWORD>(values[1]);
+    data = response + at;
+    return true;
+}
+
+std::string CGSMFileSystem::JoinChildPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() != '/')
+        return folder + "/" + name;
+    if (name.empty() || name.front() != '/')
+        return folder + name;
+    return name;
+}
+
+// ---- single commands -------------------------------------------------------------
+
+GSM_ERROR CGSMFileSystem::GetFileSystemInfo(GSM_FILESYSTEM_INFO* info)
+{
+    CCommParam param;
+    const GSM_ERROR code = Exchange(param, "AT+FSIF \r\n", kInfoTimeoutMs);
+    if (!info)
+        return GSM_E_POINTER;
+    if (code != GSM_OK)
+        return code;
+    return ParseFileSystemInfo(param, *info) ? GSM_OK : GSM_E_INVALIDARG;
+}
+
+GSM_ERROR CGSMFileSystem::GetCurrentDir(std::string& path)
+{
+    CCommParam param;
+    const GSM_ERROR code = Exchange(param, "AT+FSCD=?\r\n", kShortTimeoutMs);
+    if (code != GSM_OK)
+        return code;
+    if (!GetToken(ReplyAt(param, param.requestLen + kEchoEnd + kCurrentDirPrefix), "\"", path))
+        return GSM_E_INVALIDARG;
+    if (path.empty())
+        path = "/";
+    return GSM_OK;
+}
+
+GSM_ERROR CGSMFileSystem::SetCurrentDir(const std::string& path)
+{
+    if (!Quotable({&path}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSCD=\"%s\"\r\n", path.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::RemoveDir(const std::string& path)
+{
+    if (!Quotable({&path}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSDE=\"%s\"\r\n", path.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::MoveDir(const std::string& from, const std::string& to)
+{
+    if (!Quotable({&from, &to}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSDM=\"%s\",\"%s\"\r\n", from.c_str(), to.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::CopyDir(const std::string& from, const std::string& to)
+{
+    if (!Quotable({&from, &to}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSDC=\"%s\",\"%s\"\r\n", from.c_str(), to.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::RenameDir(const std::string& path, const std::string& name, const std::string& text)
+{
+    if (!Quotable({&path, &name, &text}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSDN=\"%s\",\"%s\",\"%s\"\r\n", path.c_str(), name.c_str(), text.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::CreateDir(const std::string& path, const std::string& name, unsigned value1,
+                                    unsigned value2, const GSM_FILE_T*, int)
+{
+    if (!Quotable({&path, &name}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSDK=\"%s\",\"%s\",%d,%d,\"\"\r\n", path.c_str(), name.c_str(),
+                                static_cast<int>(value1), static_cast<int>(value2)));
+}
+
+GSM_ERROR CGSMFileSystem::DeleteFileA(int argument, const std::string& name)
+{
+    if (!Quotable({&name}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSFE=%d,\"%s\"\r\n", argument, name.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::MoveFileA(const std::string& from, const std::string& to)
+{
+    if (!Quotable({&from, &to}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSFM=\"%s\",\"%s\"\r\n", from.c_str(), to.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::CopyFileA(const std::string& from, const std::string& to)
+{
+    if (!Quotable({&from, &to}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSFC=\"%s\",\"%s\"\r\n", from.c_str(), to.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::RenameFile(const std::string& from, const std::string& to, const std::string& text)
+{
+    if (!Quotable({&from, &to, &text}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSFN=\"%s\",\"%s\",\"%s\"\r\n", from.c_str(), to.c_str(), text.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::SetLockState(int argument, const std::string& name, GSM_FS_CONTENT_ATTR attr,
+                                       GSM_FS_LOCK lock, const std::string& password)
+{
+    if (!Quotable({&name, &password}))
+        return GSM_E_INVALIDARG;
+    return Simple(FormatRequest("AT+FSSL=%d,\"%s\",%d,%d,\"%s\"\r\n", argument, name.c_str(),
+                                static_cast<int>(attr), static_cast<int>(lock), password.c_str()));
+}
+
+GSM_ERROR CGSMFileSystem::GetDirInfo(const std::string& path, GSM_DIRINFO* info)
+{
+    if (!info)
+        return GSM_E_POINTER;
+    if (!Quotable({&path}))
+        return GSM_E_INVALIDARG;
+    CCommParam param;
+    const GSM_ERROR code = Exchange(param, FormatRequest("AT+FSCI=\"%s\"\r\n", path.c_str()), kShortTimeoutMs);
+    if (code != GSM_OK)
+        return code;
+    const size_t from = param.requestLen + kEchoEnd + kAnswerPrefix;
+    size_t next = 0;
+    if (from > param.responseLen || !ParseDirInfo(LineAt(param, from, next), *info, false))
+        return GSM_E_INVALIDARG;
+    return GSM_OK;
+}
+
+GSM_ERROR CGSMFileSystem::GetChildDirInfo(const std::string& path, std::vector<GSM_DIRINFO>& children)
+{
+    if (!Quotable({&path}))
+        return GSM_E_INVALIDARG;
+    CCommParam param;
+    const GSM_ERROR code = Exchange(param, FormatRequest("AT+FSDI=\"%s\"\r\n", path.c_str()), kShortTimeoutMs);
+    if (code < 0)
+        return code;
+    children.clear();
+    size_t from = param.requestLen + kEchoEnd;
+    while (from < param.responseLen) {
+        size_t next = 0;
+        const std::string line = LineAt(param, from, next);
+        from = next;
+        std::string answer;
+        if (!Behind(line, answer))
+            break;
+        GSM_DIRINFO child;
+        ParseDirInfo(answer, child, true);
+        child.path = JoinChildPath(path, child.path);
+        children.push_back(std::move(child));
+    }
+    return code;
+}
+
+GSM_ERROR CGSMFileSystem::GetContentsInfo(const std::string& path, std::vector<GSM_FS_CONTENTINFO>& contents)
+{
+    contents.clear();
+    if (!Quotable({&path}))
+        return GSM_E_INVALIDARG;
+    if (!IsOpened())
+        return GSM_E_LINK_LOST;
+    if (!IsOnline())
+        return GSM_E_NOT_ONLINE;
+    std::lock_guard<std::recursive_mutex> session(PhoneLock());
+    const std::string request = FormatRequest("AT+FSDL=\"%s\"\r\n", path.c_str());
+    CCommParam param(request.data(), static_cast<DWORD>(request.size()));
+    GSM_ERROR code = Communicate(param, kListingTimeoutMs);
+    size_t from = param.requestLen;
+    for (;;) {
+        if (code == kListingQuestion) {
+            if (MessageBox(NULL_HWND, kListingQuestionText, "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                CCommParam end(kEndTransfer);
+                Communicate(end, kNextPageTimeoutMs);
+                return GSM_E_ABORT;
+            }
+        } else if (code != GSM_E_CONTINUE) {
+            // The last reply may carry entries of its own.
+            if (code == GSM_OK)
+                ReadPage(param, from, contents);
+            return code;
+        }
+        ReadPage(param, from, contents);
+        param.SetRequest(kNextBlock);
+        code = Communicate(param, kNextPageTimeoutMs);
+        from = 0;
+    }
+}
+
+// ---- upload ------------------------------------------------------------------------
+
+GSM_ERROR CGSMFileSystem::WriteFile(const void* data, DWORD length, GSM_FILE_T fileType, int argument,
+                                    const std::string& phonePath, const std::string& name,
+                                    const GSM_FILETRANSFER_CALLBACK& callback)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    if (!bytes && length > 0)
+        return GSM_E_POINTER;
+    const DWORD crc = GSMCrc32(bytes, length);
+    GSM_FS_UPLOADINFO start{argument, phonePath, fileType, name, length, crc};
+    if (!Report(callback, GSM_FT_UPLOAD_START, &start))
+        return GSM_E_ABORT;
+
+    const std::string path = AnsiToUtf8(phonePath);
+    GSM_ERROR result = GSM_OK;
+    bool linkDropped = false;
+    if (!Quotable({&path, &name})) {
+        result = GSM_E_INVALIDARG;
+    } else if (!IsOpened()) {
+        result = GSM_E_LINK_LOST;
+    } else {
+        // The whole transfer holds the phone: no other command may run between
+        // its blocks.
+        std::lock_guard<std::recursive_mutex> session(PhoneLock());
+        const std::string request = FormatRequest("AT+FSFW=%d,\"%s\",%d,\"%s\",%u,%u\r\n", argument, path.c_str(),
+                                                  static_cast<int>(fileType), name.c_str(), length, crc);
+        CCommParam param(request.data(), static_cast<DWORD>(request.size()), g_patPrompt);
+        GSM_ERROR code = Communicate(param, kUploadRequestTimeoutMs);
+        DWORD offset = 0;
+        DWORD blockNumber = 0;
+        bool cancelled = false;
+        while (code == GSM_E_CONTINUE && !cancelled) {
+            const DWORD size = std::min<DWORD>(std::max(1u, SizePacket.load()), length - offset);
+            CCommParam block(bytes + offset, size, g_patPrompt);
+            code = Communicate(block, kBlockTimeoutMs);
+            if (code == GSM_E_CONTINUE || code == GSM_OK) {
+                offset += size;
+                GSM_FS_BLOCKINFO info{blockNumber, size};
+                cancelled = !Report(callback, GSM_FT_UPLOAD_BLOCK, &info);
+            }
+            ++blockNumber;
+        }
+        if (code == GSM_OK) {
+            Report(callback, GSM_FT_UPLOAD_DONE, nullptr);
+            return GSM_OK;
+        }
+        result = code;
+        if (!EndTransfer()) {
+            linkDropped = true;
+            result = GSM_E_LINK_LOST;
+        }
+    }
+    if (linkDropped)
+        DropLink();
+    Report(callback, GSM_FT_UPLOAD_FAILED, StatusData(result));
+    return result;
+}
+
+GSM_ERROR CGSMFileSystem::WriteFile(const std::string& localPath, GSM_FILE_T fileType, int argument,
+                                    const std::string& phonePath, const std::string& name,
+                                    const GSM_FILETRANSFER_CALLBACK& callback)
+{
+    std::ifstream in(localPath, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        // The length goes to the phone as 32 bits.
+        if (size >= 0 && static_cast<uint64_t>(size) <= UINT32_MAX) {
+            bytes.resize(static_cast<size_t>(size));
+            in.read(bytes.data(), size);
+        }
+        if (size < 0 || static_cast<uint64_t>(size) > UINT32_MAX || !in)
+            in.setstate(std::ios::failbit);
+    }
+    if (!in) {
+        Report(callback, GSM_FT_UPLOAD_FAILED, StatusData(GSM_E_NO_LOCAL_FILE));
+        return GSM_E_NO_LOCAL_FILE;
+    }
+    return WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), fileType, argument, phonePath, name, callback);
+}
+
+// ---- download ----------------------------------------------------------------------
+
+GSM_ERROR CGSMFileSystem::ReadFile(int argument, const std::string& phonePath, const std::string& localPath,
+                                   const GSM_FILETRANSFER_CALLBACK& callback)
+{
+    const std::string path = AnsiToUtf8(phonePath);
+    GSM_ERROR code = GSM_OK;
+    bool linkDropped = false;
+    {
+        std::lock_guard<std::recursive_mutex> session(PhoneLock());
+        CCommParam param;
+        if (!Quotable({&path}))
+            code = GSM_E_INVALIDARG;
+        else
+            code = Exchange(param, FormatRequest("AT+FSFR=%d,\"%s\"\r\n", argument, path.c_str()),
+                            kDownloadRequestTimeoutMs);
+        if (code != GSM_E_CONTINUE) {
+            Report(callback, GSM_FT_DOWNLOAD_REFUSED, StatusData(code));
+            Report(callback, GSM_FT_DOWNLOAD_FAILED, StatusData(code));
+            return code;
+        }
+
+        TemporaryTarget temp(localPath);
+        if (!temp.Create()) {
+            Report(callback, GSM_FT_DOWNLOAD_FAILED, StatusData(GSM_E_NO_TEMP_FILE));
+            if (EndTransfer())
+                return GSM_E_FAIL;
+            linkDropped = true;
+        } else {
+            GSM_FS_FILEHEADER header;
+            const bool headerParsed = ParseFileHeader(param, header);
+            if (headerParsed && !Report(callback, GSM_FT_DOWNLOAD_HEADER, &header)) {
+                temp.Discard();
+                if (EndTransfer())
+                    return GSM_E_ABORT;
+                linkDropped = true;
+            } else {
+                uint64_t received = 0;
+                for (;;) {
+                    CCommParam block(kNextBlock);
+                    block.SetFramingCheck(BlockFraming, nullptr);
+                    code = Communicate(block, kBlockTimeoutMs);
+                    if (code == GSM_E_CONTINUE) {
+                        GSM_FS_BLOCKINFO info{};
+                        const char* data = nullptr;
+                        // A phone that sends more than it announced sends no file of ours.
+                        if (!ParseBlock(block.response, block.responseLen, info, data)
+                            || (headerParsed && received + info.byteCount > static_cast<uint64_t>(std::max(header.size, 0)))) {
+                            code = GSM_E_BAD_BLOCK;
+                            break;
+                        }
+                        if (!temp.Write(data, info.byteCount)) {
+                            code = GSM_E_FAIL;
+                            break;
+                        }
+                        received += info.byteCount;
+                        if (!Report(callback, GSM_FT_DOWNLOAD_BLOCK, &info))
+                            break;   // cancelled: code stays "continue"
+                        continue;
+                    }
+                    if (code == GSM_OK) {
+                        DWORD crc = 0;
+                        if (!temp.Checksum(crc))
+                            code = GSM_E_FAIL;
+                        else if (crc != header.crc)
+                            code = GSM_E_CHECKSUM;
+                        else if (!temp.Commit())
+                            code = GSM_E_FAIL;   // the old target stays as it was
+                        else {
+                            Report(callback, GSM_FT_DOWNLOAD_DONE, nullptr);
+                            return GSM_OK;
+                        }
+                    }
+                    break;
+                }
+                temp.Discard();
+                Report(callback, GSM_FT_DOWNLOAD_FAILED, StatusData(code));
+                if (!EndTransfer())
+                    linkDropped = true;
+            }
+        }
+    }
+    if (linkDropped) {
+        DropLink();
+        return GSM_E_LINK_LOST;
+    }
+    return code;
+}
+
+int CGSMFileSystem::CreatePath(const std::string& localPath)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(localPath, ec);
+    return std::filesystem::is_directory(localPath, ec) ? 1 : 0;
+}
