@@ -123,18 +123,9 @@ bool IrCommOpen()
         return fail(ir);
 
     const irda::Socket socket = ir.socket;
-    ThreadStarted();
-    try {
-        ir.writer = std::thread([socket] { WriterThread(socket); });
-    } catch (const std::system_error&) {
-        ThreadEnded();
+    if (!StartThread(ir.writer, [socket] { WriterThread(socket); }))
         return fail(ir);
-    }
-    ThreadStarted();
-    try {
-        ir.reader = std::thread([socket] { ReaderThread(socket); });
-    } catch (const std::system_error&) {
-        ThreadEnded();
+    if (!StartThread(ir.reader, [socket] { ReaderThread(socket); })) {
         // The writer is asked to end and joined rather than terminated.
         SetExit();
         JoinThreads(ir);

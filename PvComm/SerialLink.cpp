@@ -182,20 +182,6 @@ void WriterThread(serial::SerialPort* port, int exitFd)
     ThreadEnded();
 }
 
-// Starts a port thread; false when the system cannot make one.
-template <typename Fn>
-bool StartThread(std::thread& thread, Fn fn)
-{
-    ThreadStarted();
-    try {
-        thread = std::thread(fn);
-        return true;
-    } catch (const std::system_error&) {
-        ThreadEnded();
-        return false;
-    }
-}
-
 void CloseLink(SerialLink& link)
 {
     Transport& t = State();

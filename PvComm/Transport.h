@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace pvcomm {
 
@@ -94,6 +96,20 @@ void RunWriter(const WriteFunction& write);
 void ThreadStarted();
 void ThreadEnded();
 void SetExit();
+
+// Starts a port thread; false when the system cannot make one.
+template <typename Fn>
+bool StartThread(std::thread& thread, Fn fn)
+{
+    ThreadStarted();
+    try {
+        thread = std::thread(fn);
+        return true;
+    } catch (const std::system_error&) {
+        ThreadEnded();
+        return false;
+    }
+}
 // Waits up to waitMs for the link's threads to end; false when they did not.
 bool WaitThreadsEnded(DWORD waitMs);
 void ClearExit();

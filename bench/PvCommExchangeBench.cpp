@@ -10,6 +10,7 @@
 #include "tests/support/HandsetSerial.h"
 #include "tests/support/TempDir.h"
 #include "tools/handset/Handset.h"
+#include "tools/handset/TerminalPort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,10 +83,40 @@ void RunExchanges(benchmark::State& state, unsigned baud)
     }
 }
 
+// The handset alone, read raw until "OK\r\n" without the transport: how long its
+// paced delivery itself takes on this machine, against which the transport's
+// own time is judged.
+void BM_HandsetPacedRaw(benchmark::State& state)
+{
+    test::TempDir dir;
+    handset::Options options;
+    options.folder = dir.path();
+    options.model = kModel;
+    handset::Handset phone(options);
+    phone.setBaudRate(kBaud);
+    handset::TerminalPort port;
+    if (!port.open(phone.devicePath())) {
+        state.SkipWithError("the handset's port does not open");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        port.write(kRequest);
+        const std::string reply = port.readUntil("OK\r\n", std::chrono::seconds(10));
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() / 1000.0);
+        times.push_back(took.count());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+}
+
 void BM_ExchangePaced115200(benchmark::State& state) { RunExchanges(state, kBaud); }
 void BM_ExchangeUnpaced(benchmark::State& state) { RunExchanges(state, 0); }
 
 BENCHMARK(BM_ExchangePaced115200)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandsetPacedRaw)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeUnpaced)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
