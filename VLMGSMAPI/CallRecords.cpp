@@ -1,0 +1,145 @@
+// The call lists and call-time counters, and the cached used counts of the lists.
+#include "VLMGSMAPI/CallRecords.h"
+
+#include "VLMGSMAPI/ConnectionCache.h"
+#include "VLMGSMAPI/RecordFields.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kCountsQuery[] = "AT+LOXR?\r\n";
+constexpr char kCallTimeQuery[] = "AT+LOXT\r\n";
+constexpr char kRecordPrefix[] = "LOXR: ";
+constexpr char kCallTimePrefix[] = "LOXT: ";
+
+// Two-digit years: below 70 are 2000 to 2069, 70 to 99 are 1970 to 1999.
+int CallYear(int year)
+{
+    if (year < 70)
+        return year + 2000;
+    if (year < 100)
+        return year + 1900;
+    return year;
+}
+
+// The cached used count of a list goes down by one; nothing for another value.
+void LowerUsedCount(GSM_CALLTYPE type)
+{
+    DWORD CALL_STORAGE_INFO::*used = nullptr;
+    switch (type) {
+    case GSM_CALLTYPE_1: used = &CALL_STORAGE_INFO::used1; break;
+    case GSM_CALLTYPE_2: used = &CALL_STORAGE_INFO::used2; break;
+    case GSM_CALLTYPE_3: used = &CALL_STORAGE_INFO::used3; break;
+    default: return;
+    }
+    cache::CallCounts().Adjust([used](CALL_STORAGE_INFO& counts) {
+        if (counts.*used > 0)
+            --(counts.*used);
+    });
+}
+
+} // namespace
+
+// ---- answers --------------------------------------------------------------------
+
+bool CGSMCallRecords::ParseStorageInfo(const CCommParam& param, unsigned int (&counts)[6])
+{
+    unsigned int read[6] = {};
+    if (!RecordFields(param, kRecordPrefix).Counts(6, read).Parsed())
+        return false;
+    std::copy(read, read + 6, counts);
+    return true;
+}
+
+bool CGSMCallRecords::ParseCallTime(const CCommParam& param, unsigned int (&times)[4])
+{
+    unsigned int read[4] = {};
+    if (!RecordFields(param, kCallTimePrefix).Counts(4, read).Parsed())
+        return false;
+    std::copy(read, read + 4, times);
+    return true;
+}
+
+// A first value (not kept), day, month, year, second, minute, hour, the number
+// in quotes, the duration's seconds, minutes and hours, and a last value.
+bool CGSMCallRecords::ParseCallRecord(const CCommParam& param, GSM_CALL_RECORD& record)
+{
+    int first = 0, day = 0, month = 0, year = 0, second = 0, minute = 0, hour = 0;
+    int spanSeconds = 0, spanMinutes = 0, spanHours = 0, last = 0;
+    std::string number;
+    RecordFields fields(param, kRecordPrefix);
+    fields.Int(",", first).Int(",", day).Int(",", month).Int(",", year).Int(",", second).Int(",", minute);
+    fields.Int(",\"", hour).Text("\",", number);
+    fields.Int(",", spanSeconds).Int(",", spanMinutes).Int(",", spanHours).Int("\r\n", last);
+    if (!fields.Parsed())
+        return false;
+    record.time = COleDateTime(CallYear(year), month, day, hour, minute, second);
+    record.number = std::move(number);
+    record.duration = COleDateTimeSpan(0, spanHours, spanMinutes, spanSeconds);
+    record.last = last;
+    return true;
+}
+
+// ---- commands -------------------------------------------------------------------
+
+void CGSMCallRecords::GetStorageInfo(unsigned int* used1, unsigned int* total1, unsigned int* used2,
+                                     unsigned int* total2, unsigned int* used3, unsigned int* total3)
+{
+    unsigned int counts[6] = {};
+    GSM_COMMAND command;
+    command.request = kCountsQuery;
+    command.parse = [&](const CCommParam& param) { return ParseStorageInfo(param, counts); };
+    RunCommand(command);
+    unsigned int* outputs[6] = {used1, total1, used2, total2, used3, total3};
+    for (int i = 0; i < 6; ++i)
+        StoreOutput(outputs[i], counts[i]);
+}
+
+void CGSMCallRecords::ReadCallRecords(GSM_CALLTYPE type, int index, COleDateTime& time, std::string& number,
+                                      COleDateTimeSpan& duration, double* last)
+{
+    GSM_CALL_RECORD record;
+    GSM_COMMAND command;
+    command.request = FormatRequest("AT+LOXR=%d,%d\r\n", static_cast<int>(type), index);
+    command.parse = [&](const CCommParam& param) { return ParseCallRecord(param, record); };
+    RunCommand(command);
+    time = record.time;
+    number = record.number;
+    duration = record.duration;
+    StoreOutput(last, record.last);
+}
+
+void CGSMCallRecords::DeleteCallRecords(GSM_CALLTYPE type, int index)
+{
+    GSM_COMMAND command;
+    command.request = FormatRequest("AT+LOXD=%d,%d\r\n", static_cast<int>(type), index);
+    RunCommand(command);
+    LowerUsedCount(type);
+}
+
+void CGSMCallRecords::DeleteCallType(GSM_CALLTYPE type)
+{
+    GSM_COMMAND command;
+    command.request = FormatRequest("AT+LOXE=%d\r\n", static_cast<int>(type));
+    RunCommand(command);
+}
+
+void CGSMCallRecords::ReadCallTime(unsigned int* time1, unsigned int* time2, unsigned int* time3,
+                                   unsigned int* time4)
+{
+    unsigned int times[4] = {};
+    GSM_COMMAND command;
+    command.request = kCallTimeQuery;
+    command.parse = [&](const CCommParam& param) { return ParseCallTime(param, times); };
+    RunCommand(command);
+    StoreOutput(time1, times[0]);
+    StoreOutput(time2, times[1]);
+    StoreOutput(time3, times[2]);
+    StoreOutput(time4, times[3]);
+}
+
+void __DecCallItemCount(GSM_CALLTYPE type)
+{
+    LowerUsedCount(type);
+}

@@ -1,0 +1,302 @@
+// The four organizer lists: how their entries map onto dates, flags and texts.
+//
+// On the wire a full date group is weekday (1 Sunday), day, month, year,
+// second, minute, hour; a short group weekday, day, month, year. A date that is
+// not valid is written with every part -1. Read dates are built from the parts
+// as they stand (the weekday is not used, years are four digits).
+#include "VLMGSMAPI/Organizer.h"
+
+#include "VLMGSMAPI/RecordFields.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr size_t kFullGroup = 7;
+constexpr size_t kShortGroup = 4;
+constexpr size_t kToDoValues = 26;
+constexpr int kNoDoneYear = 2000;   // the done date of an entry not done: 2000-01-01
+constexpr int kUnknownPart = -1;
+
+// The parts of a date for a request, or all -1.
+struct DateParts {
+    int weekday = kUnknownPart, day = kUnknownPart, month = kUnknownPart, year = kUnknownPart;
+    int second = kUnknownPart, minute = kUnknownPart, hour = kUnknownPart;
+
+    explicit DateParts(const COleDateTime& date)
+    {
+        if (date.GetStatus() != COleDateTime::valid)
+            return;
+        weekday = date.GetDayOfWeek();
+        day = date.GetDay();
+        month = date.GetMonth();
+        year = date.GetYear();
+        second = date.GetSecond();
+        minute = date.GetMinute();
+        hour = date.GetHour();
+    }
+};
+
+void AppendShortDate(std::vector<int>& values, const COleDateTime& date)
+{
+    const DateParts p(date);
+    values.insert(values.end(), {p.weekday, p.day, p.month, p.year});
+}
+
+void AppendFullDate(std::vector<int>& values, const COleDateTime& date)
+{
+    const DateParts p(date);
+    values.insert(values.end(), {p.weekday, p.day, p.month, p.year, p.second, p.minute, p.hour});
+}
+
+// A read group starting at its weekday.
+COleDateTime FullDate(const int* group)
+{
+    return COleDateTime(group[3], group[2], group[1], group[6], group[5], group[4]);
+}
+
+COleDateTime DayOf(const int* group)
+{
+    return COleDateTime(group[3], group[2], group[1], 0, 0, 0);
+}
+
+// The entries of the four kinds, behind their index.
+void ScheduleFromEntry(const GSM_ORG_ENTRY& entry, COleDateTime& start, int& alarmFlag, COleDateTime& alarm,
+                       std::string& text)
+{
+    const int* v = entry.values.data();   // start (full), alarm flag, alarm (full)
+    start = FullDate(v);
+    alarmFlag = v[kFullGroup];
+    alarm = alarmFlag != 0 ? FullDate(v + kFullGroup + 1) : DayOf(v);
+    text = entry.texts[0];
+}
+
+void AnniversaryFromEntry(const GSM_ORG_ENTRY& entry, COleDateTime& date, int& alarmFlag, COleDateTime& alarm,
+                          std::string& text)
+{
+    const int* v = entry.values.data();   // date (short), alarm flag, alarm (full)
+    date = DayOf(v);
+    alarmFlag = v[kShortGroup];
+    alarm = alarmFlag != 0 ? FullDate(v + kShortGroup + 1) : date;
+    text = entry.texts[0];
+}
+
+// The to-do layout, integers 1 to 26 at v[0] to v[25].
+void ToDoFromEntry(const GSM_ORG_ENTRY& entry, unsigned long& flags, int& alarmFlag, COleDateTime& until,
+                   COleDateTime& done, COleDateTime& written, std::string& text)
+{
+    const int* v = entry.values.data();
+    flags = (static_cast<unsigned long>(v[2]) & GSM_TODO_LEVEL) | (v[0] != 0 ? GSM_TODO_ENABLE : 0)
+          | (v[1] != 0 ? GSM_TODO_DONE : 0) | (v[3] != 0 ? GSM_TODO_UNTIL : 0);
+    alarmFlag = v[4];
+    // The until date has no day of its own: it takes the write date's.
+    until = COleDateTime(v[22], v[21], v[20], v[11], v[10], 0);
+    done = (flags & GSM_TODO_DONE) ? COleDateTime(v[15], v[14], v[13], v[18], v[17], 0)
+                                   : COleDateTime(kNoDoneYear, 1, 1, 0, 0, 0);
+    written = COleDateTime(v[22], v[21], v[20], v[25], v[24], 0);
+    text = entry.texts[0];
+}
+
+} // namespace
+
+// ---- schedule ----------------------------------------------------------------------
+
+bool CGSMSchedule::ParseSchedule(const CCommParam& param, COleDateTime& start, int& alarmFlag, COleDateTime& alarm,
+                                 std::string& text)
+{
+    GSM_ORG_ENTRY entry;
+    if (!ParseEntry(param, GSM_ORG_SCHEDULE, entry))
+        return false;
+    ScheduleFromEntry(entry, start, alarmFlag, alarm, text);
+    return true;
+}
+
+void CGSMSchedule::GetStorageInfo(unsigned int* used, unsigned int* total, unsigned int* limit)
+{
+    QueryCounts({used, total, limit});
+}
+
+void CGSMSchedule::ReadSchedule(int index, COleDateTime& start, int* alarmFlag, COleDateTime& alarm, std::string& text)
+{
+    GSM_ORG_ENTRY entry;
+    ReadEntry(index, entry);
+    int flag = 0;
+    ScheduleFromEntry(entry, start, flag, alarm, text);
+    StoreOutput(alarmFlag, flag);
+}
+
+void CGSMSchedule::WriteSchedule(int oldIndex, const COleDateTime& start, int alarmFlag, const COleDateTime& alarm,
+                                 const std::string& text, int& newIndex)
+{
+    std::vector<int> values;
+    AppendFullDate(values, start);
+    values.push_back(alarmFlag);
+    AppendFullDate(values, alarm);
+    WriteEntry(oldIndex, WriteRequest(GSM_ORG_SCHEDULE, values, {text}), newIndex);
+}
+
+void CGSMSchedule::DeleteSchedule(int index)
+{
+    DeleteEntry(index);
+}
+
+// ---- anniversary -------------------------------------------------------------------
+
+bool CGSMAnniversary::ParseAnniversary(const CCommParam& param, COleDateTime& date, int& alarmFlag,
+                                       COleDateTime& alarm, std::string& text)
+{
+    GSM_ORG_ENTRY entry;
+    if (!ParseEntry(param, GSM_ORG_ANNIVERSARY, entry))
+        return false;
+    AnniversaryFromEntry(entry, date, alarmFlag, alarm, text);
+    return true;
+}
+
+void CGSMAnniversary::GetStorageInfo(unsigned int* used, unsigned int* total, unsigned int* limit)
+{
+    QueryCounts({used, total, limit});
+}
+
+void CGSMAnniversary::ReadAnniversary(int index, COleDateTime& date, int* alarmFlag, COleDateTime& alarm,
+                                      std::string& text)
+{
+    GSM_ORG_ENTRY entry;
+    ReadEntry(index, entry);
+    int flag = 0;
+    AnniversaryFromEntry(entry, date, flag, alarm, text);
+    StoreOutput(alarmFlag, flag);
+}
+
+void CGSMAnniversary::WriteAnniversary(int oldIndex, const COleDateTime& date, int alarmFlag,
+                                       const COleDateTime& alarm, const std::string& text, int& newIndex)
+{
+    std::vector<int> values;
+    AppendShortDate(values, date);
+    values.push_back(alarmFlag);
+    AppendFullDate(values, alarm);
+    WriteEntry(oldIndex, WriteRequest(GSM_ORG_ANNIVERSARY, values, {text}), newIndex);
+}
+
+void CGSMAnniversary::DeleteAnniversary(int index)
+{
+    DeleteEntry(index);
+}
+
+// ---- reserved call: date (full), alarm flag, alarm (full), number, name, memo ---------
+
+bool CGSMReservedCall::ParseReservedCall(const CCommParam& param, COleDateTime& date, int& alarmFlag,
+                                         COleDateTime& alarm, std::string& number, std::string& name,
+                                         std::string& memo)
+{
+    GSM_ORG_ENTRY entry;
+    if (!ParseEntry(param, GSM_ORG_RESERVEDCALL, entry))
+        return false;
+    ScheduleFromEntry(entry, date, alarmFlag, alarm, number);
+    name = entry.texts[1];
+    memo = entry.texts[2];
+    return true;
+}
+
+void CGSMReservedCall::GetStorageInfo(unsigned int* value1, unsigned int* value2, unsigned int* value3,
+                                      unsigned int* value4, unsigned int* value5)
+{
+    QueryCounts({value1, value2, value3, value4, value5});
+}
+
+void CGSMReservedCall::ReadReservedCall(int index, COleDateTime& date, int* alarmFlag, COleDateTime& alarm,
+                                        std::string& number, std::string& name, std::string& memo)
+{
+    GSM_ORG_ENTRY entry;
+    ReadEntry(index, entry);
+    int flag = 0;
+    ScheduleFromEntry(entry, date, flag, alarm, number);
+    StoreOutput(alarmFlag, flag);
+    name = entry.texts[1];
+    memo = entry.texts[2];
+}
+
+void CGSMReservedCall::WriteReservedCall(int oldIndex, const COleDateTime& date, int alarmFlag,
+                                         const COleDateTime& alarm, const std::string& number,
+                                         const std::string& name, const std::string& memo, int& newIndex)
+{
+    std::vector<int> values;
+    AppendFullDate(values, date);
+    values.push_back(alarmFlag);
+    AppendFullDate(values, alarm);
+    WriteEntry(oldIndex, WriteRequest(GSM_ORG_RESERVEDCALL, values, {number, name, memo}), newIndex);
+}
+
+void CGSMReservedCall::DeleteReservedCall(int index)
+{
+    DeleteEntry(index);
+}
+
+// ---- to-do ---------------------------------------------------------------------------
+
+bool CGSMToDoList::ParseToDoList(const CCommParam& param, unsigned long& flags, int& alarmFlag, COleDateTime& until,
+                                 COleDateTime& done, COleDateTime& written, std::string& text)
+{
+    GSM_ORG_ENTRY entry;
+    if (!ParseEntry(param, GSM_ORG_TODO, entry))
+        return false;
+    ToDoFromEntry(entry, flags, alarmFlag, until, done, written, text);
+    return true;
+}
+
+void CGSMToDoList::GetStorageInfo(unsigned int* used, unsigned int* total, unsigned int* limit)
+{
+    QueryCounts({used, total, limit});
+}
+
+void CGSMToDoList::ReadToDoList(unsigned int index, unsigned long* flags, int* alarmFlag, COleDateTime& until,
+                                COleDateTime& done, COleDateTime& written, std::string& text)
+{
+    GSM_ORG_ENTRY entry;
+    ReadEntry(static_cast<int>(index), entry);
+    unsigned long word = 0;
+    int flag = 0;
+    ToDoFromEntry(entry, word, flag, until, done, written, text);
+    StoreOutput(flags, word);
+    StoreOutput(alarmFlag, flag);
+}
+
+// Integers 1 to 26 at v[0] to v[25]; the unused ones, the until time without an
+// alarm and the done date of an entry not done are 0.
+void CGSMToDoList::WriteToDoList(unsigned int oldIndex, unsigned long flags, int alarmFlag, const COleDateTime& until,
+                                 const COleDateTime& done, const COleDateTime& written, const std::string& text,
+                                 int& newIndex)
+{
+    std::vector<int> v(kToDoValues, 0);
+    v[0] = (flags & GSM_TODO_ENABLE) ? 1 : 0;
+    v[1] = (flags & GSM_TODO_DONE) ? 1 : 0;
+    v[2] = static_cast<int>(flags & GSM_TODO_LEVEL);
+    v[3] = (flags & GSM_TODO_UNTIL) ? 1 : 0;
+    v[4] = alarmFlag;
+    if (alarmFlag != 0) {
+        const DateParts u(until);
+        v[10] = u.minute;
+        v[11] = u.hour;
+    }
+    if (flags & GSM_TODO_DONE) {
+        const DateParts d(done);
+        v[12] = d.weekday;
+        v[13] = d.day;
+        v[14] = d.month;
+        v[15] = d.year;
+        v[17] = d.minute;
+        v[18] = d.hour;
+    }
+    const DateParts w(written);
+    v[19] = w.weekday;
+    v[20] = w.day;
+    v[21] = w.month;
+    v[22] = w.year;
+    v[24] = w.minute;
+    v[25] = w.hour;
+    WriteEntry(static_cast<int>(oldIndex), WriteRequest(GSM_ORG_TODO, v, {text}), newIndex);
+}
+
+void CGSMToDoList::DeleteToDoList(int index)
+{
+    DeleteEntry(index);
+}

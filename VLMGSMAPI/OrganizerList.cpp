@@ -1,0 +1,194 @@
+// What the four organizer lists share: their families' requests and answers,
+// the cached used counts and the rewrite of an entry.
+#include "VLMGSMAPI/ConnectionCache.h"
+#include "VLMGSMAPI/Organizer.h"
+#include "VLMGSMAPI/RecordFields.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+
+namespace {
+
+template <typename Counts>
+void MoveCount(cache::Item<Counts>& item, DWORD Counts::*used, int delta)
+{
+    item.Adjust([&](Counts& counts) {
+        DWORD& value = counts.*used;
+        if (delta > 0)
+            ++value;
+        else if (value > 0)
+            --value;
+    });
+}
+
+struct ListShape {
+    const char* family;        // "AT+<family>R?" and so on
+    const char* readPrefix;    // the prefix of the count and entry answers
+    const char* writePrefix;   // the prefix of the write answer
+    size_t countCount;
+    size_t valueCount;         // integers of an entry behind its index
+    size_t textCount;
+    void (*moveUsed)(int delta);
+};
+
+const ListShape kShapes[] = {
+    {"SCX", "SCXR: ", "SCXW: ", 3, 15, 1,
+     [](int delta) { MoveCount(cache::ScheduleCounts(), &ORG_STORAGE_INFO::used, delta); }},
+    {"ANX", "ANXR: ", "ANXW: ", 3, 12, 1,
+     [](int delta) { MoveCount(cache::AnniversaryCounts(), &ORG_STORAGE_INFO::used, delta); }},
+    {"RCX", "RCXR: ", "RCXW: ", 5, 15, 3,
+     [](int delta) { MoveCount(cache::ReservedCallCounts(), &RVC_STORAGE_INFO::value1, delta); }},
+    {"TOX", "TOXR: ", "TOXW: ", 3, 26, 1,
+     [](int delta) { MoveCount(cache::ToDoCounts(), &ORG_STORAGE_INFO::used, delta); }},
+};
+
+constexpr size_t kMaxCounts = 5;
+
+const ListShape& Shape(GSM_ORG_KIND kind)
+{
+    return kShapes[static_cast<size_t>(kind) % (sizeof(kShapes) / sizeof(kShapes[0]))];
+}
+
+std::string Request(GSM_ORG_KIND kind, const char* operation)
+{
+    return std::string("AT+") + Shape(kind).family + operation;
+}
+
+} // namespace
+
+// ---- answers --------------------------------------------------------------------
+
+bool _CGSMOrganizer::ParseCounts(const CCommParam& param, GSM_ORG_KIND kind, unsigned int* counts)
+{
+    const ListShape& shape = Shape(kind);
+    unsigned int read[kMaxCounts] = {};
+    if (!RecordFields(param, shape.readPrefix).Counts(shape.countCount, read).Parsed())
+        return false;
+    std::copy(read, read + shape.countCount, counts);
+    return true;
+}
+
+bool _CGSMOrganizer::ParseEntry(const CCommParam& param, GSM_ORG_KIND kind, GSM_ORG_ENTRY& entry)
+{
+    const ListShape& shape = Shape(kind);
+    RecordFields fields(param, shape.readPrefix);
+    GSM_ORG_ENTRY read;
+    read.values.resize(shape.valueCount);
+    read.texts.resize(shape.textCount);
+    fields.Int(",", read.index);
+    // The last integer ends where the first text opens; the texts end only at
+    // their quote sequences, so a comma inside a text is the text's own.
+    for (size_t i = 0; i < shape.valueCount; ++i)
+        fields.Int(i + 1 < shape.valueCount ? "," : ",\"", read.values[i]);
+    for (size_t i = 0; i < shape.textCount; ++i)
+        fields.Text(i + 1 < shape.textCount ? "\",\"" : "\"\r\n", read.texts[i]);
+    if (!fields.Parsed())
+        return false;
+    entry = std::move(read);
+    return true;
+}
+
+bool _CGSMOrganizer::ParseNewIndex(const CCommParam& param, GSM_ORG_KIND kind, int& newIndex)
+{
+    return RecordFields(param, Shape(kind).writePrefix).Int("\r\n", newIndex).Parsed();
+}
+
+// ---- requests -------------------------------------------------------------------
+
+std::string _CGSMOrganizer::WriteRequest(GSM_ORG_KIND kind, const std::vector<int>& values,
+                                         const std::vector<std::string>& texts)
+{
+    std::string request = Request(kind, "W=");
+    for (int value : values)
+        request += std::to_string(value) + ",";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            request += ",";
+        request += std::string("\"") + QuotedField(texts[i]) + "\"";
+    }
+    return request + "\r\n";
+}
+
+// ---- commands -------------------------------------------------------------------
+
+void _CGSMOrganizer::QueryCounts(std::initializer_list<unsigned int*> counts)
+{
+    unsigned int read[kMaxCounts] = {};
+    GSM_COMMAND command;
+    command.request = Request(m_kind, "R?\r\n");
+    command.parse = [&](const CCommParam& param) { return ParseCounts(param, m_kind, read); };
+    RunCommand(command);
+    size_t i = 0;
+    for (unsigned int* out : counts) {
+        if (out && i < Shape(m_kind).countCount)
+            *out = read[i];
+        ++i;
+    }
+}
+
+void _CGSMOrganizer::ReadEntry(int index, GSM_ORG_ENTRY& entry)
+{
+    GSM_ORG_ENTRY read;
+    GSM_COMMAND command;
+    command.request = FormatRequest("%sR=%d\r\n", Request(m_kind, "").c_str(), index);
+    command.parse = [&](const CCommParam& param) { return ParseEntry(param, m_kind, read); };
+    RunCommand(command);
+    entry = std::move(read);
+}
+
+void _CGSMOrganizer::DeleteEntry(int index)
+{
+    GSM_COMMAND command;
+    command.request = FormatRequest("%sD=%d\r\n", Request(m_kind, "").c_str(), index);
+    RunCommand(command);
+    Shape(m_kind).moveUsed(-1);
+}
+
+GSM_ERROR _CGSMOrganizer::TryWrite(const std::string& request, int& newIndex)
+{
+    int written = 0;
+    GSM_COMMAND command;
+    command.request = request;
+    command.parse = [&](const CCommParam& param) { return ParseNewIndex(param, m_kind, written); };
+    const GSM_ERROR code = TryCommand(command);
+    if (code == GSM_OK) {
+        newIndex = written;
+        Shape(m_kind).moveUsed(+1);
+    }
+    return code;
+}
+
+// The phone cannot rewrite an entry in place: a rewrite deletes the old entry
+// and writes the new one, all under the phone lock. So that a write that fails
+// after the delete does not lose the entry, the old entry is read first; after
+// the failed write it is written back as the phone gave it, and the write's
+// failure is thrown with newIndex set to where the old entry now is. Only when
+// that fails as well (the link went, or the old texts cannot be sent back) is
+// GSM_E_ORG_ENTRY_LOST thrown: the entry is gone from the phone.
+void _CGSMOrganizer::WriteEntry(int oldIndex, const std::string& request, int& newIndex)
+{
+    std::lock_guard<std::recursive_mutex> session(PhoneLock());
+    if (oldIndex == 0) {
+        const GSM_ERROR code = TryWrite(request, newIndex);
+        if (code != GSM_OK)
+            throw _gsm_error(code, nullptr);
+        return;
+    }
+
+    GSM_ORG_ENTRY old;
+    ReadEntry(oldIndex, old);
+    const bool restorable = std::all_of(old.texts.begin(), old.texts.end(),
+                                        [](const std::string& text) { return IsQuotableField(text); });
+    const std::string restore = restorable ? WriteRequest(m_kind, old.values, old.texts) : std::string();
+    DeleteEntry(oldIndex);
+
+    const GSM_ERROR code = TryWrite(request, newIndex);
+    if (code == GSM_OK)
+        return;
+    int restoredIndex = 0;
+    if (restore.empty() || TryWrite(restore, restoredIndex) != GSM_OK)
+        throw _gsm_error(GSM_E_ORG_ENTRY_LOST, nullptr);
+    newIndex = restoredIndex;
+    throw _gsm_error(code, nullptr);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Reads a record answer line field by field, as the organizer and call-record
+// answers are written: integers and quoted texts, each ended by its delimiter.
+// Only the bytes received are read: the line is looked for behind the echo, and
+// a field runs to its delimiter only when that arrived as well.
+#include "VLMGSMAPI/GsmBase.h"
+
+#include <cstddef>
+#include <string>
+
+class RecordFields : private _CGSMBase {
+public:
+    // The answer behind the echo of the request and the answer prefix.
+    RecordFields(const CCommParam& param, const char* prefix);
+
+    // A decimal integer that fits 32 bits, blanks and a sign allowed before it;
+    // anything else in its place stops the reading, so a line with a field too
+    // many or too few never yields a record.
+    RecordFields& Int(const char* delimiter, int& out);
+    // `count` counts (integers not below 0), ended by commas and the last by
+    // CR LF.
+    RecordFields& Counts(size_t count, unsigned int* out);
+    // The bytes up to the delimiter, as received.
+    RecordFields& Text(const char* delimiter, std::string& out);
+
+    // Every field so far was there and well formed.
+    bool Parsed() const { return m_next != nullptr; }
+
+private:
+    const char* m_next;
+};
+
+// A record command's output, stored when the caller asked for it (not null).
+template <typename T>
+void StoreOutput(T* out, T value)
+{
+    if (out)
+        *out = value;
+}
