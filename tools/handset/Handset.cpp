@@ -46,6 +46,10 @@ struct Piece {
     // The least time behind the piece before it (a split gap, the delay, wire time).
     Clock::duration after;
     std::string bytes;
+    // A split gap or the reply delay is kept behind the write that came before,
+    // however late that was; paced bytes keep their own schedule, so that lateness
+    // of one wake-up does not add up over a reply.
+    bool gapAfterWrite = false;
 };
 
 // The command text of a request line: from its first "AT" (any case) on, so
@@ -399,12 +403,14 @@ void Handset::Impl::schedule(const std::string& echoed, const std::string& reply
     Clock::time_point t = start;
     Clock::time_point previous = output.empty() ? start : output.back().due;
     std::string piece;
+    bool gap = false;
     auto flush = [&] {
         if (piece.empty())
             return;
-        output.push_back({t, t - previous, std::move(piece)});
+        output.push_back({t, t - previous, std::move(piece), gap});
         previous = t;
         piece.clear();
+        gap = false;
     };
     for (std::size_t i = 0; i < all.size(); ++i) {
         bool cut = !plain && i > 0
@@ -412,6 +418,7 @@ void Handset::Impl::schedule(const std::string& echoed, const std::string& reply
         bool replyStarts = !plain && i == echoed.size() && replyDelay.count() > 0;
         if (cut || replyStarts) {
             flush();
+            gap = true;
             if (cut)
                 t += splitGap;
             if (replyStarts)
@@ -450,7 +457,7 @@ void Handset::Impl::writeDue(Clock::time_point now)
         output.pop_front();
         // Each piece is its own write: the next one waits its gap behind this one.
         auto written = Clock::now();
-        if (!output.empty())
+        if (!output.empty() && output.front().gapAfterWrite)
             output.front().due = std::max(output.front().due, written + output.front().after);
         now = written;
     }
