@@ -1,6 +1,7 @@
 // The list of command families, asked in this order. A new family is a file of
 // its own that defines its factory; declare it here and add it to the list.
 #include "tools/handset/Families.h"
+#include "tools/handset/FileSystem.h"
 
 namespace handset {
 
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
     std::vector<std::unique_ptr<CommandFamily>> families;
     families.push_back(makeBasicFamily());
     families.push_back(makeIdentityFamily());
+    families.push_back(makeFileSystemFamily(FileSystemState::sample()));
     return families;
 }
 
