@@ -7,6 +7,8 @@ namespace handset {
 
 std::unique_ptr<CommandFamily> makeBasicFamily();
 std::unique_ptr<CommandFamily> makeIdentityFamily();
+std::unique_ptr<CommandFamily> makeOrganizerFamily();
+std::unique_ptr<CommandFamily> makeCallRecordsFamily();
 
 std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
 {
@@ -14,6 +16,8 @@ std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
     families.push_back(makeBasicFamily());
     families.push_back(makeIdentityFamily());
     families.push_back(makeFileSystemFamily(FileSystemState::sample()));
+    families.push_back(makeOrganizerFamily());
+    families.push_back(makeCallRecordsFamily());
     return families;
 }
 
