@@ -9,6 +9,8 @@ std::unique_ptr<CommandFamily> makeBasicFamily();
 std::unique_ptr<CommandFamily> makeIdentityFamily();
 std::unique_ptr<CommandFamily> makeOrganizerFamily();
 std::unique_ptr<CommandFamily> makeCallRecordsFamily();
+std::unique_ptr<CommandFamily> makePhonebookFamily();
+std::unique_ptr<CommandFamily> makeSmsFamily();
 
 std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
 {
@@ -18,6 +20,8 @@ std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
     families.push_back(makeFileSystemFamily(FileSystemState::sample()));
     families.push_back(makeOrganizerFamily());
     families.push_back(makeCallRecordsFamily());
+    families.push_back(makePhonebookFamily());
+    families.push_back(makeSmsFamily());
     return families;
 }
 
