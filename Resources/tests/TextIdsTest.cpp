@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -80,11 +81,60 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
         {textid::IDS_NUMBER_TOO_LONG, "%d"},     // 20
         {textid::IDS_TOO_MANY_RECIPIENTS, "%d"}, // 10
         {textid::IDS_STORE_CAPACITY, "%d"},      // the store's message capacity
+        {textid::IDS_RELOAD_PROGRESS, "%s%s"},   // store name, kind name
+        {textid::IDS_DETAIL_PHONEBOOK, "%d%d%d%d%d"},
+        {textid::IDS_DETAIL_SMS, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d"},
+        {textid::IDS_DETAIL_ORGANIZER, "%d%d%d%d%d%d"},
+        {textid::IDS_DETAIL_CALL_RECORDS, "%d%d%d%d%d%d%d%d%d"},
+        {textid::IDS_FM_NAME_SHORTENED, "%d"},  // the folder's maximum name length
+        {textid::IDS_IE_RECORD_COUNTER, "%d%d"}, // record number from 1, number of rows
     };
     for (const Entry& e : kTable) {
         const auto it = formats.find(e.id);
         const std::string expected = it == formats.end() ? "" : it->second;
         EXPECT_EQ(Conversions(library->FindText(e.id)), expected) << e.name;
+    }
+}
+
+// The views take line kind + 1 of their title and detail texts (line 0 when
+// no kind is selected), and each detail line is a format of its own: every
+// line must be there, not empty, with the values its kind passes.
+TEST(PvResTest, ViewTextsHaveOneLinePerKindWithItsValues)
+{
+    const auto library = English();
+    ASSERT_TRUE(library);
+    struct Lines {
+        unsigned id;
+        std::vector<std::string> conversions;
+    };
+    const Lines cases[] = {
+        // all; PC rows; phone used, total; SIM used, total
+        {textid::IDS_DETAIL_PHONEBOOK, {"", "%d", "%d%d", "%d%d"}},
+        // all; PC unread, read, unsent, sent; phone and SIM the same and the capacity
+        {textid::IDS_DETAIL_SMS, {"", "%d%d%d%d", "%d%d%d%d%d", "%d%d%d%d%d"}},
+        // all; PC and phone today, past, future
+        {textid::IDS_DETAIL_ORGANIZER, {"", "%d%d%d", "%d%d%d"}},
+        // all three used counts; missed as it stands; hours, minutes, seconds twice
+        {textid::IDS_DETAIL_CALL_RECORDS, {"%d%d%d", "", "%d%d%d", "%d%d%d"}},
+        {textid::IDS_TITLE_PHONEBOOK, {"", "", "", ""}},
+        {textid::IDS_TITLE_SMS, {"", "", "", ""}},
+        {textid::IDS_TITLE_ORGANIZER, {"", "", ""}},
+        {textid::IDS_TITLE_CALL_RECORDS, {"", "", "", ""}},
+        // the printout's status names, by SMSTYPE 0 to 8
+        {textid::IDS_PRINT_SMS_STATUS_NAMES, {"", "", "", "", "", "", "", "", ""}},
+    };
+    for (const Lines& c : cases) {
+        const char* text = library->FindText(c.id);
+        ASSERT_NE(text, nullptr) << c.id;
+        std::vector<std::string> lines;
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line, '\n');)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.conversions.size()) << c.id << ": " << text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_FALSE(lines[i].empty()) << c.id << " line " << i;
+            EXPECT_EQ(Conversions(lines[i]), c.conversions[i]) << c.id << " line " << i << ": " << lines[i];
+        }
     }
 }
 
