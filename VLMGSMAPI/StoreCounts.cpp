@@ -1,6 +1,8 @@
 // The cached store counts.
 #include "VLMGSMAPI/StoreCounts.h"
 
+#include "VLMGSMAPI/Sms.h"
+
 #include <algorithm>
 
 namespace storecounts {
@@ -48,4 +50,33 @@ void AdjustSmsUsed(GSM_STORAGE storage, int delta)
 void __IncPboUsedCount(GSM_STORAGE storage)
 {
     storecounts::AdjustPhonebookUsed(storage, 1);
+}
+
+namespace {
+
+void NoCounts(STORAGE_INFO& info)
+{
+    info = STORAGE_INFO{0, 0};
+}
+
+} // namespace
+
+bool VLMGSM_GetPboStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refresh)
+{
+    return storecounts::Phonebook(storage).Get(info, refresh, [storage](STORAGE_INFO& value) {
+        unsigned int used = 0, total = 0;
+        CGSMPhonebook().GetStorageInfo(storage, &used, &total);
+        value = STORAGE_INFO{used, total};
+        return true;
+    }, NoCounts);
+}
+
+bool VLMGSM_GetSmsStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refresh)
+{
+    return storecounts::Sms(storage).Get(info, refresh, [storage](STORAGE_INFO& value) {
+        unsigned int used = 0, total = 0;
+        CGSMSMS().GetStorageInfo(storage, &used, &total);
+        value = STORAGE_INFO{used, total};
+        return true;
+    }, NoCounts);
 }

@@ -17,3 +17,8 @@ void AdjustPhonebookUsed(GSM_STORAGE storage, int delta);
 void AdjustSmsUsed(GSM_STORAGE storage, int delta);
 
 } // namespace storecounts
+
+// The cached counts of a phonebook or SMS store: asked once (or again on refresh)
+// and answered from the cache after; false with zeros when the query failed.
+VLMGSMAPI_API bool VLMGSM_GetPboStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refresh);
+VLMGSMAPI_API bool VLMGSM_GetSmsStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refresh);
