@@ -143,3 +143,25 @@ void __DecCallItemCount(GSM_CALLTYPE type)
 {
     LowerUsedCount(type);
 }
+
+bool VLMGSM_GetCallStorageInfo(CALL_STORAGE_INFO& info, bool refresh)
+{
+    return cache::CallCounts().Get(
+        info, refresh,
+        [](CALL_STORAGE_INFO& v) {
+            CGSMCallRecords().GetStorageInfo(&v.used1, &v.total1, &v.used2, &v.total2, &v.used3, &v.total3);
+            return true;
+        },
+        [](CALL_STORAGE_INFO& out) { out = CALL_STORAGE_INFO{0, 0, 0, 0, 0, 0}; });
+}
+
+bool VLMGSM_GetCallTime(CALL_TIME& time, bool refresh)
+{
+    return cache::CallTime().Get(
+        time, refresh,
+        [](CALL_TIME& v) {
+            CGSMCallRecords().ReadCallTime(&v.time1, &v.time2, &v.time3, &v.time4);
+            return true;
+        },
+        [](CALL_TIME& out) { out = CALL_TIME{0, 0, 0, 0}; });
+}

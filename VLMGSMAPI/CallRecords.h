@@ -5,6 +5,7 @@
 // failure.
 #include "Platform/Win/OleDate.h"
 #include "Platform/Win/OleDateSpan.h"
+#include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/GsmBase.h"
 #include "VLMGSMAPI/VlmGsmApi.h"
 
@@ -50,3 +51,10 @@ public:
 // library calls it when one delete took several records); other values do
 // nothing.
 VLMGSMAPI_API void __DecCallItemCount(GSM_CALLTYPE type);
+
+// The cached call-record counts and call-time counters (Basic.h has the
+// records): asked on first use after a connection or when refresh is set,
+// answered from the cache after. False, with all fields 0, when the query
+// failed. Neither throws.
+VLMGSMAPI_API bool VLMGSM_GetCallStorageInfo(CALL_STORAGE_INFO& info, bool refresh);
+VLMGSMAPI_API bool VLMGSM_GetCallTime(CALL_TIME& time, bool refresh);

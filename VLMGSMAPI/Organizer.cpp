@@ -6,6 +6,7 @@
 // as they stand (the weekday is not used, years are four digits).
 #include "VLMGSMAPI/Organizer.h"
 
+#include "VLMGSMAPI/ConnectionCache.h"
 #include "VLMGSMAPI/RecordFields.h"
 
 #include <cstddef>
@@ -299,4 +300,49 @@ void CGSMToDoList::WriteToDoList(unsigned int oldIndex, unsigned long flags, int
 void CGSMToDoList::DeleteToDoList(int index)
 {
     DeleteEntry(index);
+}
+
+// ---- cached counts -------------------------------------------------------------------
+
+namespace {
+
+template <typename List>
+bool CachedOrgCounts(cache::Item<ORG_STORAGE_INFO>& item, ORG_STORAGE_INFO& info, bool refresh)
+{
+    return item.Get(
+        info, refresh,
+        [](ORG_STORAGE_INFO& value) {
+            List().GetStorageInfo(&value.used, &value.total, &value.limit);
+            return true;
+        },
+        [](ORG_STORAGE_INFO& out) { out = ORG_STORAGE_INFO{0, 0, 0}; });
+}
+
+} // namespace
+
+bool VLMGSM_GetSchStorageInfo(ORG_STORAGE_INFO& info, bool refresh)
+{
+    return CachedOrgCounts<CGSMSchedule>(cache::ScheduleCounts(), info, refresh);
+}
+
+bool VLMGSM_GetAnnStorageInfo(ORG_STORAGE_INFO& info, bool refresh)
+{
+    return CachedOrgCounts<CGSMAnniversary>(cache::AnniversaryCounts(), info, refresh);
+}
+
+bool VLMGSM_GetTdlStorageInfo(ORG_STORAGE_INFO& info, bool refresh)
+{
+    return CachedOrgCounts<CGSMToDoList>(cache::ToDoCounts(), info, refresh);
+}
+
+bool VLMGSM_GetRvcStorageInfo(RVC_STORAGE_INFO& info, bool refresh)
+{
+    return cache::ReservedCallCounts().Get(
+        info, refresh,
+        [](RVC_STORAGE_INFO& value) {
+            CGSMReservedCall().GetStorageInfo(&value.value1, &value.value2, &value.value3, &value.value4,
+                                              &value.value5);
+            return true;
+        },
+        [](RVC_STORAGE_INFO& out) { out = RVC_STORAGE_INFO{0, 0, 0, 0, 0}; });
 }

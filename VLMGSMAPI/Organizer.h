@@ -11,6 +11,7 @@
 // double quote, CR, LF, Ctrl-Z or ESC) is refused with GSM_E_INVALIDARG before
 // anything is sent.
 #include "Platform/Win/OleDate.h"
+#include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/GsmBase.h"
 #include "VLMGSMAPI/VlmGsmApi.h"
 
@@ -137,3 +138,13 @@ public:
     static bool ParseToDoList(const CCommParam& param, unsigned long& flags, int& alarmFlag, COleDateTime& until,
                               COleDateTime& done, COleDateTime& written, std::string& text);
 };
+
+// The cached counts of the four lists (Basic.h has the records). Each asks the
+// phone on its first use after a connection or when refresh is set, and answers
+// from the cache after; the writes and deletes above move the used counts in
+// between. False, with all counts 0, when the query failed. None throws.
+VLMGSMAPI_API bool VLMGSM_GetSchStorageInfo(ORG_STORAGE_INFO& info, bool refresh);
+VLMGSMAPI_API bool VLMGSM_GetAnnStorageInfo(ORG_STORAGE_INFO& info, bool refresh);
+VLMGSMAPI_API bool VLMGSM_GetTdlStorageInfo(ORG_STORAGE_INFO& info, bool refresh);
+// The reserved-call answer's values 1, 2, 5, 3 and 4, in this order.
+VLMGSMAPI_API bool VLMGSM_GetRvcStorageInfo(RVC_STORAGE_INFO& info, bool refresh);

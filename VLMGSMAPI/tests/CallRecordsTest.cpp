@@ -95,4 +95,38 @@ TEST_F(CallRecords, DeletingARecordOrAList)
     EXPECT_EQ(ThrownCode([&] { calls_.DeleteCallRecords(GSM_CALLTYPE_3, 5); }), GSMCmeError(22));
 }
 
+TEST_F(CallRecords, CachedCountsMoveOnlyForTheListOfADeletedRecord)
+{
+    CALL_STORAGE_INFO info{};
+    ASSERT_TRUE(VLMGSM_GetCallStorageInfo(info, true));
+    EXPECT_EQ(info.used1, 3u);
+    EXPECT_EQ(info.used2, 2u);
+    EXPECT_EQ(info.total3, 20u);
+
+    calls_.DeleteCallRecords(GSM_CALLTYPE_2, 1);
+    calls_.DeleteCallType(GSM_CALLTYPE_1);   // a whole list: the cache stays
+    handset().clearRequests();
+    ASSERT_TRUE(VLMGSM_GetCallStorageInfo(info, false));
+    EXPECT_TRUE(handset().requests().empty());
+    EXPECT_EQ(info.used1, 3u);
+    EXPECT_EQ(info.used2, 1u);
+    EXPECT_EQ(info.used3, 1u);
+
+    __DecCallItemCount(GSM_CALLTYPE_3);
+    __DecCallItemCount(GSM_CALLTYPE_3);   // not below 0
+    __DecCallItemCount(static_cast<GSM_CALLTYPE>(4));
+    ASSERT_TRUE(VLMGSM_GetCallStorageInfo(info, false));
+    EXPECT_EQ(info.used1, 3u);
+    EXPECT_EQ(info.used2, 1u);
+    EXPECT_EQ(info.used3, 0u);
+
+    CALL_TIME time{};
+    ASSERT_TRUE(VLMGSM_GetCallTime(time, false));
+    EXPECT_EQ(time.time1, 3725u);
+    EXPECT_EQ(time.time4, 7u);
+    handset().addRule(handset::Rule::cmeError("AT+LOXT", 3));
+    EXPECT_FALSE(VLMGSM_GetCallTime(time, true));
+    EXPECT_EQ(time.time1 + time.time2 + time.time3 + time.time4, 0u);
+}
+
 } // namespace

@@ -297,4 +297,62 @@ TEST_F(Organizer, NothingIsSentWhileOffline)
     EXPECT_TRUE(handset().requests().empty());
 }
 
+TEST_F(Organizer, CachedUsedCountsFollowWritesAndDeletes)
+{
+    ORG_STORAGE_INFO info{};
+    ASSERT_TRUE(VLMGSM_GetSchStorageInfo(info, true));
+    EXPECT_EQ(info.used, 0u);
+    EXPECT_EQ(info.total, 100u);
+    EXPECT_EQ(info.limit, 100u);
+
+    writeSchedule("a");
+    writeSchedule("b");
+    handset().clearRequests();
+    ASSERT_TRUE(VLMGSM_GetSchStorageInfo(info, false));
+    EXPECT_EQ(info.used, 2u);
+    EXPECT_TRUE(handset().requests().empty());   // from the cache
+
+    writeSchedule("c", 2);   // a rewrite: one down, one up
+    schedule_.DeleteSchedule(1);
+    ASSERT_TRUE(VLMGSM_GetSchStorageInfo(info, false));
+    EXPECT_EQ(info.used, 1u);
+
+    // A rewrite that lost its entry lowered the count with the delete.
+    Rule refuse = Rule::error("AT+SCXW");
+    refuse.times = Rule::kEveryTime;
+    handset().addRule(refuse);
+    EXPECT_EQ(ThrownCode([&] { writeSchedule("d", 2); }), GSM_E_ORG_ENTRY_LOST);
+    ASSERT_TRUE(VLMGSM_GetSchStorageInfo(info, false));
+    EXPECT_EQ(info.used, 0u);
+    ASSERT_TRUE(VLMGSM_GetSchStorageInfo(info, true));
+    EXPECT_EQ(info.used, 0u);   // as the phone counts
+
+    // The reserved call keeps its used count first.
+    RVC_STORAGE_INFO calls{};
+    ASSERT_TRUE(VLMGSM_GetRvcStorageInfo(calls, true));
+    EXPECT_EQ(calls.value1, 0u);
+    EXPECT_EQ(calls.value2, 20u);
+    EXPECT_EQ(calls.value5, 100u);
+    int index = 0;
+    CGSMReservedCall().WriteReservedCall(0, Date(2025, 1, 1), 0, Date(2025, 1, 1), "1", "n", "m", index);
+    ASSERT_TRUE(VLMGSM_GetRvcStorageInfo(calls, false));
+    EXPECT_EQ(calls.value1, 1u);
+}
+
+TEST_F(Organizer, FailedCountQueryGivesZerosAndIsAskedAgain)
+{
+    ORG_STORAGE_INFO info{5, 5, 5};
+    handset().addRule(Rule::cmeError("AT+TOXR?", 3));
+    EXPECT_FALSE(VLMGSM_GetTdlStorageInfo(info, false));
+    EXPECT_EQ(info.used + info.total + info.limit, 0u);
+    ASSERT_TRUE(VLMGSM_GetTdlStorageInfo(info, false));
+    EXPECT_EQ(info.total, 50u);
+
+    // After the port closed, the next question goes to the phone again.
+    VLMGSM_ClosePort();
+    connect();
+    ASSERT_TRUE(VLMGSM_GetTdlStorageInfo(info, false));
+    EXPECT_EQ(handset().requests(), std::vector<std::string>{"AT+TOXR?\r\n"});
+}
+
 } // namespace
