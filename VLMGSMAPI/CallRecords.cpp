@@ -4,7 +4,6 @@
 #include "VLMGSMAPI/ConnectionCache.h"
 #include "VLMGSMAPI/RecordFields.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -45,20 +44,12 @@ void LowerUsedCount(GSM_CALLTYPE type)
 
 bool CGSMCallRecords::ParseStorageInfo(const CCommParam& param, unsigned int (&counts)[6])
 {
-    unsigned int read[6] = {};
-    if (!RecordFields(param, kRecordPrefix).Counts(6, read).Parsed())
-        return false;
-    std::copy(read, read + 6, counts);
-    return true;
+    return RecordFields::CountLine(param, kRecordPrefix, 6, counts);
 }
 
 bool CGSMCallRecords::ParseCallTime(const CCommParam& param, unsigned int (&times)[4])
 {
-    unsigned int read[4] = {};
-    if (!RecordFields(param, kCallTimePrefix).Counts(4, read).Parsed())
-        return false;
-    std::copy(read, read + 4, times);
-    return true;
+    return RecordFields::CountLine(param, kCallTimePrefix, 4, times);
 }
 
 // A first value (not kept), day, month, year, second, minute, hour, the number

@@ -41,40 +41,22 @@ void Clear()
         item->Invalidate();
 }
 
-Item<ORG_STORAGE_INFO>& ScheduleCounts()
-{
-    static Item<ORG_STORAGE_INFO> item;
-    return item;
-}
+namespace {
 
-Item<ORG_STORAGE_INFO>& AnniversaryCounts()
-{
-    static Item<ORG_STORAGE_INFO> item;
-    return item;
-}
+Item<ORG_STORAGE_INFO> g_scheduleCounts;
+Item<ORG_STORAGE_INFO> g_anniversaryCounts;
+Item<RVC_STORAGE_INFO> g_reservedCallCounts;
+Item<ORG_STORAGE_INFO> g_toDoCounts;
+Item<CALL_STORAGE_INFO> g_callCounts;
+Item<CALL_TIME> g_callTime;
 
-Item<RVC_STORAGE_INFO>& ReservedCallCounts()
-{
-    static Item<RVC_STORAGE_INFO> item;
-    return item;
-}
+} // namespace
 
-Item<ORG_STORAGE_INFO>& ToDoCounts()
-{
-    static Item<ORG_STORAGE_INFO> item;
-    return item;
-}
-
-Item<CALL_STORAGE_INFO>& CallCounts()
-{
-    static Item<CALL_STORAGE_INFO> item;
-    return item;
-}
-
-Item<CALL_TIME>& CallTime()
-{
-    static Item<CALL_TIME> item;
-    return item;
-}
+Item<ORG_STORAGE_INFO>& ScheduleCounts() { return g_scheduleCounts; }
+Item<ORG_STORAGE_INFO>& AnniversaryCounts() { return g_anniversaryCounts; }
+Item<RVC_STORAGE_INFO>& ReservedCallCounts() { return g_reservedCallCounts; }
+Item<ORG_STORAGE_INFO>& ToDoCounts() { return g_toDoCounts; }
+Item<CALL_STORAGE_INFO>& CallCounts() { return g_callCounts; }
+Item<CALL_TIME>& CallTime() { return g_callTime; }
 
 } // namespace cache

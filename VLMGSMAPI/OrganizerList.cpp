@@ -62,12 +62,7 @@ std::string Request(GSM_ORG_KIND kind, const char* operation)
 
 bool _CGSMOrganizer::ParseCounts(const CCommParam& param, GSM_ORG_KIND kind, unsigned int* counts)
 {
-    const ListShape& shape = Shape(kind);
-    unsigned int read[kMaxCounts] = {};
-    if (!RecordFields(param, shape.readPrefix).Counts(shape.countCount, read).Parsed())
-        return false;
-    std::copy(read, read + shape.countCount, counts);
-    return true;
+    return RecordFields::CountLine(param, Shape(kind).readPrefix, Shape(kind).countCount, counts);
 }
 
 bool _CGSMOrganizer::ParseEntry(const CCommParam& param, GSM_ORG_KIND kind, GSM_ORG_ENTRY& entry)

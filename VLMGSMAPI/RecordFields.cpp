@@ -1,8 +1,10 @@
 // The field reader of the record answers.
 #include "VLMGSMAPI/RecordFields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,15 @@ RecordFields& RecordFields::Counts(size_t count, unsigned int* out)
             out[i] = static_cast<unsigned int>(value);
     }
     return *this;
+}
+
+bool RecordFields::CountLine(const CCommParam& param, const char* prefix, size_t count, unsigned int* out)
+{
+    std::vector<unsigned int> read(count);
+    if (!RecordFields(param, prefix).Counts(count, read.data()).Parsed())
+        return false;
+    std::copy(read.begin(), read.end(), out);
+    return true;
 }
 
 RecordFields& RecordFields::Text(const char* delimiter, std::string& out)

@@ -23,6 +23,10 @@ public:
     // The bytes up to the delimiter, as received.
     RecordFields& Text(const char* delimiter, std::string& out);
 
+    // A whole answer of `count` counts behind the prefix, stored only when all
+    // of them were read.
+    static bool CountLine(const CCommParam& param, const char* prefix, size_t count, unsigned int* out);
+
     // Every field so far was there and well formed.
     bool Parsed() const { return m_next != nullptr; }
 

@@ -2,7 +2,7 @@
 // records in list 1, two in list 2 and one in list 3.
 #include "VLMGSMAPI/CallRecords.h"
 
-#include "PhoneFixture.h"
+#include "OnlinePhone.h"
 
 #include <string>
 #include <vector>
@@ -11,23 +11,8 @@ namespace {
 
 using test::ThrownCode;
 
-class CallRecords : public test::PhoneFixture {
+class CallRecords : public test::OnlinePhone {
 protected:
-    VLMGSM_TIMING timing() const override
-    {
-        VLMGSM_TIMING t;
-        t.retryPauseMs = 5;
-        t.commandTimeoutCapMs = 300;
-        return t;
-    }
-
-    void SetUp() override
-    {
-        PhoneFixture::SetUp();
-        connect();
-        _CGSMBase::SetOnlineFlag(true);
-    }
-
     std::vector<unsigned int> counts()
     {
         std::vector<unsigned int> c(6);

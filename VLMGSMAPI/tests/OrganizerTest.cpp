@@ -2,7 +2,7 @@
 // the requests they send, rewrites and what a failure leaves on the phone.
 #include "VLMGSMAPI/Organizer.h"
 
-#include "PhoneFixture.h"
+#include "OnlinePhone.h"
 
 #include <string>
 #include <vector>
@@ -28,23 +28,8 @@ COleDateTime Invalid()
     return date;
 }
 
-class Organizer : public test::PhoneFixture {
+class Organizer : public test::OnlinePhone {
 protected:
-    VLMGSM_TIMING timing() const override
-    {
-        VLMGSM_TIMING t;
-        t.retryPauseMs = 5;
-        t.commandTimeoutCapMs = 300;
-        return t;
-    }
-
-    void SetUp() override
-    {
-        PhoneFixture::SetUp();
-        connect();
-        _CGSMBase::SetOnlineFlag(true);
-    }
-
     int writeSchedule(const std::string& text, int oldIndex = 0)
     {
         int index = 0;
