@@ -120,8 +120,12 @@ GSM_ERROR WriteSlot(const std::string& header, int slot, const std::string& name
             continue;
         }
         if (code == GSM_OK) {
-            if (callback)
+            // The last block, taken with the phone's OK, is reported like the others.
+            GSM_FS_BLOCKINFO info{blockNumber, count};
+            if (callback) {
+                callback(GSM_IM2P_BLOCK, &info);
                 callback(GSM_IM2P_DONE, nullptr);
+            }
             return GSM_OK;
         }
         // The phone refused the data (its memory is full, the image does not

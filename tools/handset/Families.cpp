@@ -2,6 +2,7 @@
 // its own that defines its factory; declare it here and add it to the list.
 #include "tools/handset/Families.h"
 #include "tools/handset/FileSystem.h"
+#include "tools/handset/Slots.h"
 
 namespace handset {
 
@@ -22,6 +23,7 @@ std::vector<std::unique_ptr<CommandFamily>> makeFamilies()
     families.push_back(makeCallRecordsFamily());
     families.push_back(makePhonebookFamily());
     families.push_back(makeSmsFamily());
+    families.push_back(makeSlotsFamily(SlotsState::sample()));
     return families;
 }
 

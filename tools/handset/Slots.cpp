@@ -1,0 +1,179 @@
+// Image and melody slots ("IMX" and "MEX"): capacity, slot information,
+// deletion, and the slot write: a header with size and CRC-32 answered by the
+// prompt "> ", then blocks, each answered by the next prompt and the last by OK.
+// Answers what VLMGSMAPI/Slots.cpp asks.
+#include "tools/handset/Slots.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace handset {
+namespace {
+
+constexpr int kEmptySlot = 22;
+constexpr int kNotAllowed = 3;
+constexpr char kPrompt[] = "\r\n> ";
+constexpr char kCancel[] = "!!CANCEL!!\r\n";
+
+std::vector<std::string> fields(const std::string& args)
+{
+    std::vector<std::string> out;
+    std::string field;
+    bool quoted = false;
+    for (char c : args) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted) {
+            out.push_back(field);
+            field.clear();
+        } else
+            field += c;
+    }
+    out.push_back(field);
+    return out;
+}
+
+class Slots : public CommandFamily {
+public:
+    explicit Slots(std::shared_ptr<SlotsState> state) : s_(std::move(state)) {}
+
+    std::optional<Reply> answer(const Request& request, HandsetState&) override
+    {
+        std::lock_guard lock(s_->mutex);
+        for (const bool image : {true, false}) {
+            const std::string family = image ? "AT+IMX" : "AT+MEX";
+            SlotKind& kind = image ? s_->images : s_->melodies;
+            if (request.is(family + "W?"))
+                return Reply{replies::line(capacity(image)), {}};
+            if (auto args = request.argumentsAfter(family + "R="))
+                return read(image, std::atoi(args->c_str()));
+            if (auto args = request.argumentsAfter(family + "D=")) {
+                kind.slots.erase(std::atoi(args->c_str()));
+                return Reply{replies::ok(), {}};
+            }
+            if (auto args = request.argumentsAfter(family + "W="))
+                return write(kind, image, fields(*args));
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string capacity(bool image) const
+    {
+        const SlotKind& k = image ? s_->images : s_->melodies;
+        const std::string head = (image ? "+IMXW: (" : "+MEXW: (") + std::to_string(k.firstSlot) + "-"
+            + std::to_string(k.lastSlot) + ")," + std::to_string(k.slots.size()) + ",";
+        if (image)   // numbers 4 to 11, the block size seventh
+            return head + "4,5,6," + std::to_string(k.blockSize) + ",8,9,10,11";
+        return head + std::to_string(k.maxSize) + ",5,6," + std::to_string(k.blockSize) + ",8";
+    }
+
+    Reply read(bool image, int slot) const
+    {
+        const SlotKind& k = image ? s_->images : s_->melodies;
+        auto it = k.slots.find(slot);
+        if (it == k.slots.end())
+            return Reply{replies::cmeError(kEmptySlot), {}};
+        const PhoneSlot& p = it->second;
+        std::string line = (image ? "+IMXR: " : "+MEXR: ") + std::to_string(slot) + ",\"" + p.name + "\"";
+        if (image) {
+            for (int i = 0; i < 7; ++i)
+                line += "," + std::to_string(i < static_cast<int>(p.numbers.size()) ? p.numbers[i] : 0);
+        } else {
+            line += "," + std::to_string(p.bytes.size()) + "," + std::to_string(p.numbers.empty() ? 0 : p.numbers[0]);
+        }
+        return Reply{replies::line(line), {}};
+    }
+
+    // Image: slot, name, type, size, width, height, x, y, bits, two more, crc.
+    // Melody: slot, name, size, type, crc.
+    Reply write(SlotKind& kind, bool image, const std::vector<std::string>& f)
+    {
+        if (f.size() != (image ? 12u : 5u))
+            return Reply{replies::error(), {}};
+        const int slot = std::atoi(f[0].c_str());
+        const long long size = std::atoll(f[image ? 3 : 2].c_str());
+        if (slot < kind.firstSlot || slot > kind.lastSlot || size < 0 || size > kind.maxSize)
+            return Reply{replies::cmeError(kNotAllowed), {}};
+        write_ = Write{&kind, slot, PhoneSlot{f[1], {}, {}}, static_cast<std::size_t>(size),
+                       static_cast<uint32_t>(std::strtoul(f.back().c_str(), nullptr, 10)), {}, 0};
+        for (std::size_t i = 2; i + 1 < f.size(); ++i)
+            if (i != (image ? 3u : 2u))
+                write_.slot.numbers.push_back(std::atoi(f[i].c_str()));
+        if (s_->headerAnsweredOk)
+            return Reply{replies::ok(), {}};
+        return Reply{kPrompt, blockBody()};
+    }
+
+    // A block is taken by its size, read up to each line feed on the way, so
+    // that a "!!CANCEL!!" in place of a block is seen.
+    Body blockBody()
+    {
+        const std::size_t left = write_.size - write_.slot.bytes.size();
+        const std::size_t block = std::min(left, static_cast<std::size_t>(std::max(1, write_.kind->blockSize)));
+        return Body{std::max<std::size_t>(1, block - write_.block.size()), "\n", false,
+                    [this](const std::string& piece, HandsetState&) { return take(piece); }};
+    }
+
+    Reply take(const std::string& piece)
+    {
+        std::lock_guard lock(s_->mutex);
+        if (write_.block.empty() && piece == kCancel) {
+            ++s_->cancels;
+            return Reply{};
+        }
+        write_.block += piece;
+        const std::size_t left = write_.size - write_.slot.bytes.size();
+        const std::size_t want = std::min(left, static_cast<std::size_t>(std::max(1, write_.kind->blockSize)));
+        if (write_.block.size() < want)
+            return Reply{"", blockBody()};
+        const int number = write_.blocks++;
+        s_->blocks.push_back(write_.block.size());
+        write_.slot.bytes += write_.block;
+        write_.block.clear();
+        if (number == s_->errorAtBlock)
+            return Reply{replies::cmeError(s_->blockError), {}};
+        if (write_.slot.bytes.size() < write_.size)
+            return Reply{kPrompt, blockBody()};
+        const auto& bytes = write_.slot.bytes;
+        if (static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())))
+            != write_.crc)
+            return Reply{replies::cmeError(kNotAllowed), {}};
+        write_.kind->slots[write_.number] = std::move(write_.slot);
+        return Reply{replies::ok(), {}};
+    }
+
+    struct Write {
+        SlotKind* kind = nullptr;
+        int number = 0;
+        PhoneSlot slot;
+        std::size_t size = 0;
+        uint32_t crc = 0;
+        std::string block;
+        int blocks = 0;
+    };
+
+    std::shared_ptr<SlotsState> s_;
+    Write write_;
+};
+
+} // namespace
+
+std::shared_ptr<SlotsState> SlotsState::sample()
+{
+    auto state = std::make_shared<SlotsState>();
+    state->images.slots[1] = PhoneSlot{"Sunrise", {1, 128, 128, 0, 0, 16, 1}, std::string(300, 'i')};
+    state->images.slots[4] = PhoneSlot{"Logo", {1, 64, 32, 0, 0, 16, 1}, std::string(100, 'l')};
+    state->melodies.slots[2] = PhoneSlot{"Chime", {3}, std::string(900, 'm')};
+    return state;
+}
+
+std::unique_ptr<CommandFamily> makeSlotsFamily(std::shared_ptr<SlotsState> state)
+{
+    return std::make_unique<Slots>(std::move(state));
+}
+
+} // namespace handset
