@@ -6,6 +6,7 @@
 #include "VLMGSMAPI/StoreCounts.h"
 
 #include "PhoneFixture.h"
+#include "ThrownCode.h"
 
 #include <gtest/gtest.h>
 
@@ -240,16 +241,6 @@ protected:
         handset().clearRequests();
     }
 
-    static GSM_ERROR codeOf(const std::function<void()>& command)
-    {
-        try {
-            command();
-        } catch (const _gsm_error& error) {
-            return error.GetErrorCode();
-        }
-        return GSM_OK;
-    }
-
     CGSMPhonebook pb_;
 };
 
@@ -301,7 +292,7 @@ TEST_F(PhonebookPhone, EveryStoreAndLayoutWritesReadsBackAndDeletes)
         EXPECT_EQ(Fields(back), Fields(trip.entry));
 
         pb_.DeleteItem(trip.storage, 3, true);
-        EXPECT_EQ(codeOf([&] { pb_.ReadItem(trip.storage, 3, &back, false); }), GSMCmeError(22));
+        EXPECT_EQ(test::ThrownCode([&] { pb_.ReadItem(trip.storage, 3, &back, false); }), GSMCmeError(22));
         VLMGSM_ClosePort();
     }
 }
@@ -350,19 +341,19 @@ TEST_F(PhonebookPhone, PhoneErrorsReachTheCaller)
 {
     online("VELMORA VRN-A100");
     GSM_PB_ITEM item;
-    EXPECT_EQ(codeOf([&] { pb_.ReadItem(GSM_STORAGE_SM, 251, &item, true); }), GSMCmeError(21));
-    EXPECT_EQ(codeOf([&] { pb_.ReadItem(GSM_STORAGE_SM, 9, &item, false); }), GSMCmeError(22));
+    EXPECT_EQ(test::ThrownCode([&] { pb_.ReadItem(GSM_STORAGE_SM, 251, &item, true); }), GSMCmeError(21));
+    EXPECT_EQ(test::ThrownCode([&] { pb_.ReadItem(GSM_STORAGE_SM, 9, &item, false); }), GSMCmeError(22));
     const GSM_PB_ITEM tooLong = Sim("1", 129, "Ein viel zu langer Name");
-    EXPECT_EQ(codeOf([&] { pb_.WriteItem(GSM_STORAGE_SM, 1, &tooLong, false); }), GSMCmeError(24));
+    EXPECT_EQ(test::ThrownCode([&] { pb_.WriteItem(GSM_STORAGE_SM, 1, &tooLong, false); }), GSMCmeError(24));
 
     handset().clearRequests();
     handset().addRule(Rule::garbage("AT+CPBR=1", "\r\n+CPBR: 1,\"12\r\n\r\nOK\r\n"));
-    EXPECT_EQ(codeOf([&] { pb_.ReadItem(GSM_STORAGE_SM, 1, &item, false); }), GSM_E_PB_UNPARSED);
+    EXPECT_EQ(test::ThrownCode([&] { pb_.ReadItem(GSM_STORAGE_SM, 1, &item, false); }), GSM_E_PB_UNPARSED);
     EXPECT_EQ(handset().requests().size(), 1u);   // not tried again
 
     handset().clearRequests();
     const GSM_PB_ITEM unquotable = Sim("1", 129, "a\"b");
-    EXPECT_EQ(codeOf([&] { pb_.WriteItem(GSM_STORAGE_SM, 1, &unquotable, true); }), GSM_E_INVALIDARG);
+    EXPECT_EQ(test::ThrownCode([&] { pb_.WriteItem(GSM_STORAGE_SM, 1, &unquotable, true); }), GSM_E_INVALIDARG);
     EXPECT_TRUE(handset().requests().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "VLMGSMAPI/StoreCounts.h"
 
 #include "PhoneFixture.h"
+#include "ThrownCode.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,15 @@ const std::string kEnd = "\r\n\r\nOK\r\n";
 
 std::vector<MessageCase> MessageCases()
 {
+    // The fields of kReceivedDetail, a part of a concatenated message.
+    auto part = [](GSM_SMS_ITEM& m) {
+        m.stat = GSM_SMS_REC_UNREAD;
+        m.address = "+4917012345";
+        m.addressType = 145;
+        m.firstOctet = 68;
+        m.foFlags = 0x40;
+        m.kind = GSM_SMS_KIND_EMS;
+    };
     auto received = [](GSM_SMS_ITEM& m) {
         m.stat = GSM_SMS_REC_READ;
         m.address = "+4917012345";
@@ -66,20 +76,15 @@ std::vector<MessageCase> MessageCases()
     };
     return {
         {"received, no detail header: type and first octet kept", kReceived + "\r\nHallo, \"du\"" + kEnd, false, true,
-         [&](GSM_SMS_ITEM& m) { received(m); m.body = "Hallo, \"du\""; }},
+         [=](GSM_SMS_ITEM& m) { received(m); m.body = "Hallo, \"du\""; }},
         {"a text line reading OK stays in the text", kReceived + "\r\nerst\r\nOK\r\ndann" + kEnd, false, true,
-         [&](GSM_SMS_ITEM& m) { received(m); m.body = "erst\r\nOK\r\ndann"; }},
+         [=](GSM_SMS_ITEM& m) { received(m); m.body = "erst\r\nOK\r\ndann"; }},
         {"an empty line and OK inside the text", kReceived + "\r\na\r\n\r\nOK b" + kEnd, false, true,
-         [&](GSM_SMS_ITEM& m) { received(m); m.body = "a\r\n\r\nOK b"; }},
+         [=](GSM_SMS_ITEM& m) { received(m); m.body = "a\r\n\r\nOK b"; }},
         {"part of a concatenated message, 8-bit reference", kReceivedDetail + "\r\n050003A5020148616C6C6F" + kEnd, true,
          true,
-         [](GSM_SMS_ITEM& m) {
-             m.stat = GSM_SMS_REC_UNREAD;
-             m.address = "+4917012345";
-             m.addressType = 145;
-             m.firstOctet = 68;
-             m.foFlags = 0x40;
-             m.kind = GSM_SMS_KIND_EMS;
+         [=](GSM_SMS_ITEM& m) {
+             part(m);
              m.body = "050003A5020148616C6C6F";
              m.emsRef = 0xA5;
              m.emsTotal = 2;
@@ -87,13 +92,8 @@ std::vector<MessageCase> MessageCases()
          }},
         {"part with a 16-bit reference behind another element", kReceivedDetail + "\r\n0A0502AAAA08041234030248" + kEnd,
          true, true,
-         [](GSM_SMS_ITEM& m) {
-             m.stat = GSM_SMS_REC_UNREAD;
-             m.address = "+4917012345";
-             m.addressType = 145;
-             m.firstOctet = 68;
-             m.foFlags = 0x40;
-             m.kind = GSM_SMS_KIND_EMS;
+         [=](GSM_SMS_ITEM& m) {
+             part(m);
              m.body = "0A0502AAAA08041234030248";
              m.emsRef = 0x1234;
              m.emsTotal = 3;
@@ -101,13 +101,8 @@ std::vector<MessageCase> MessageCases()
          }},
         {"header length beyond the bytes: the index is the reference", kReceivedDetail + "\r\n0A0003A5" + kEnd, true,
          true,
-         [](GSM_SMS_ITEM& m) {
-             m.stat = GSM_SMS_REC_UNREAD;
-             m.address = "+4917012345";
-             m.addressType = 145;
-             m.firstOctet = 68;
-             m.foFlags = 0x40;
-             m.kind = GSM_SMS_KIND_EMS;
+         [=](GSM_SMS_ITEM& m) {
+             part(m);
              m.body = "0A0003A5";
              m.emsRef = 3;
              m.emsTotal = 1;
@@ -217,16 +212,6 @@ protected:
         handset().clearRequests();
     }
 
-    static GSM_ERROR codeOf(const std::function<void()>& command)
-    {
-        try {
-            command();
-        } catch (const _gsm_error& error) {
-            return error.GetErrorCode();
-        }
-        return GSM_OK;
-    }
-
     CGSMSMS sms_;
 };
 
@@ -307,12 +292,12 @@ TEST_F(SmsPhone, CtrlZOrEscInTheTextIsRefusedUnsent)
     online();
     int index = 0;
     for (const std::string body : {std::string("stop\x1A" "AT+CMGD=1"), std::string("esc\x1B")}) {
-        EXPECT_EQ(codeOf([&] { sms_.SendMessageA("+4917", 145, body, 17, 167, 0); }), GSM_E_INVALIDARG);
-        EXPECT_EQ(codeOf([&] { sms_.SaveMessage(GSM_STORAGE_ME, "+4917", 145, GSM_SMS_STO_UNSENT, body, &index, true); }),
+        EXPECT_EQ(test::ThrownCode([&] { sms_.SendMessageA("+4917", 145, body, 17, 167, 0); }), GSM_E_INVALIDARG);
+        EXPECT_EQ(test::ThrownCode([&] { sms_.SaveMessage(GSM_STORAGE_ME, "+4917", 145, GSM_SMS_STO_UNSENT, body, &index, true); }),
                   GSM_E_INVALIDARG);
     }
-    EXPECT_EQ(codeOf([&] { sms_.SendMessageA("+49\"17", 145, "x", 17, 167, 0); }), GSM_E_INVALIDARG);
-    EXPECT_EQ(codeOf([&] { sms_.SendMessageA("+4917", 145, std::string(1023, 'x'), 17, 167, 0); }), GSM_E_INVALIDARG);
+    EXPECT_EQ(test::ThrownCode([&] { sms_.SendMessageA("+49\"17", 145, "x", 17, 167, 0); }), GSM_E_INVALIDARG);
+    EXPECT_EQ(test::ThrownCode([&] { sms_.SendMessageA("+4917", 145, std::string(1023, 'x'), 17, 167, 0); }), GSM_E_INVALIDARG);
     EXPECT_TRUE(handset().requests().empty());
 }
 
@@ -339,10 +324,10 @@ TEST_F(SmsPhone, PhoneErrorsReachTheCaller)
 {
     online();
     GSM_SMS_ITEM item;
-    EXPECT_EQ(codeOf([&] { sms_.ReadItem(GSM_STORAGE_SM, 5, &item, true); }), GSMCmsError(321));
+    EXPECT_EQ(test::ThrownCode([&] { sms_.ReadItem(GSM_STORAGE_SM, 5, &item, true); }), GSMCmsError(321));
     int index = 0;
     handset().addRule(Rule::error("AT+CMGW"));
-    EXPECT_EQ(codeOf([&] { sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_STO_UNSENT, "a", &index, false); }),
+    EXPECT_EQ(test::ThrownCode([&] { sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_STO_UNSENT, "a", &index, false); }),
               GSM_PLAIN_ERROR);
 
     // A status word this system does not know is no message, whatever else it holds.
