@@ -178,8 +178,12 @@ bool EndTransfer()
 // no terminal pattern may end the exchange (the data may hold any of them); then
 // the patterns are tested on what follows the data. A reply of another form
 // (the final OK, an error) is left to the patterns.
-TCPFraming BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
+} // namespace
+
+TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
 {
+    if (!response || length == 0)
+        return TCP_FRAMING_NONE;
     const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
     if (!prefix)
         return TCP_FRAMING_NONE;
@@ -210,6 +214,8 @@ TCPFraming BlockFraming(const char* response, DWORD length, DWORD* offset, void*
     *offset = static_cast<DWORD>(at + count);
     return TCP_FRAMING_BEHIND;
 }
+
+namespace {
 
 // The download's temporary file: a unique name in the target's own folder, so
 // the rename over the target is one step on one file system. Unless committed it
@@ -423,6 +429,8 @@ bool CGSMFileSystem::ParseFileHeader(const CCommParam& param, GSM_FS_FILEHEADER&
 
 bool CGSMFileSystem::ParseBlock(const char* response, DWORD length, GSM_FS_BLOCKINFO& block, const char*& data)
 {
+    if (!response || length == 0)
+        return false;
     const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
     if (!prefix)
         return false;

@@ -223,6 +223,9 @@ public:
     static bool ParseFileHeader(const CCommParam& param, GSM_FS_FILEHEADER& header);
     // A download block "+FSFR: count,number,<count bytes>#": the data in place.
     static bool ParseBlock(const char* response, DWORD length, GSM_FS_BLOCKINFO& block, const char*& data);
+    // The framing of a download block reply: taken by its byte count, so that
+    // the data never end it early (the exchange's framing check).
+    static TCPFraming BlockFraming(const char* response, DWORD length, DWORD* offset, void* context);
     // The path of a child folder named in the listing of `folder`.
     static std::string JoinChildPath(const std::string& folder, const std::string& name);
 };
