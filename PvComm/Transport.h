@@ -18,6 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/prctl.h>
+
 namespace pvcomm {
 
 struct Transport {
@@ -97,13 +99,20 @@ void ThreadStarted();
 void ThreadEnded();
 void SetExit();
 
+constexpr unsigned long kThreadTimerSlackNs = 1000;
+
 // Starts a port thread; false when the system cannot make one.
 template <typename Fn>
 bool StartThread(std::thread& thread, Fn fn)
 {
     ThreadStarted();
     try {
-        thread = std::thread(fn);
+        thread = std::thread([fn] {
+            // The reader's 1 ms of silence and the writer's wake-up are on the path of
+            // every exchange; the default 50 us of timer slack would add to each.
+            prctl(PR_SET_TIMERSLACK, kThreadTimerSlackNs);
+            fn();
+        });
         return true;
     } catch (const std::system_error&) {
         ThreadEnded();

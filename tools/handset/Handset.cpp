@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <system_error>
 #include <thread>
 
@@ -155,7 +156,12 @@ Handset::Impl::Impl(Options options)
     if (!wakeFd.valid())
         throw std::system_error(errno, std::generic_category(), "eventfd");
     plug();
-    thread = std::thread([this] { serve(); });
+    thread = std::thread([this] {
+        // Paced bytes are written at their wire time; the default 50 us of timer
+        // slack would make every one of them late.
+        prctl(PR_SET_TIMERSLACK, 1000UL);
+        serve();
+    });
 }
 
 void Handset::Impl::stop()
