@@ -233,8 +233,9 @@ TEST_F(SmsPhone, EveryStatusWordStoresAndReadsBackWithAndWithoutDetailHeaders)
             EXPECT_EQ(back.address, "+4917012345");
             EXPECT_EQ(back.body, kTrickyBody);
             EXPECT_EQ(back.kind, GSM_SMS_KIND_PLAIN);
-            if (detail)
+            if (detail) {
                 EXPECT_EQ(back.addressType, 145);
+            }
             sms_.DeleteItem(GSM_STORAGE_ME, index, false);
         }
         VLMGSM_ClosePort();
@@ -291,7 +292,7 @@ TEST_F(SmsPhone, CtrlZOrEscInTheTextIsRefusedUnsent)
 {
     online();
     int index = 0;
-    for (const std::string body : {std::string("stop\x1A" "AT+CMGD=1"), std::string("esc\x1B")}) {
+    for (const std::string& body : {std::string("stop\x1A" "AT+CMGD=1"), std::string("esc\x1B")}) {
         EXPECT_EQ(test::ThrownCode([&] { sms_.SendMessageA("+4917", 145, body, 17, 167, 0); }), GSM_E_INVALIDARG);
         EXPECT_EQ(test::ThrownCode([&] { sms_.SaveMessage(GSM_STORAGE_ME, "+4917", 145, GSM_SMS_STO_UNSENT, body, &index, true); }),
                   GSM_E_INVALIDARG);
