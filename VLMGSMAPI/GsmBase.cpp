@@ -254,6 +254,8 @@ GSM_ERROR _CGSMBase::TryCommand(const GSM_COMMAND& command)
         CCommParam param(command.request.data(), static_cast<DWORD>(command.request.size()));
         for (CTCPattern* pattern : command.patterns)
             param.AddTCPattern(*pattern);
+        if (command.framingCheck)
+            param.SetFramingCheck(command.framingCheck, command.framingContext);
         const GSM_ERROR code = Communicate(param, command.timeoutMs);
         if (code >= 0) {
             if (!command.parse || command.parse(param))

@@ -104,6 +104,10 @@ struct GSM_COMMAND {
     std::function<bool(const CCommParam& param)> parse;
     // Own terminal patterns, tested before the static ones (for a prompt).
     std::vector<CTCPattern*> patterns;
+    // A framing check for a reply that the patterns alone cannot end (a message
+    // text may hold a line that reads "OK"); null for none.
+    TCPFramingCheck framingCheck = nullptr;
+    void* framingContext = nullptr;
 };
 
 class VLMGSMAPI_API _CGSMBase {

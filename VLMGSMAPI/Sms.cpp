@@ -295,33 +295,6 @@ void CGSMSMS::SetEMSConcatInfo(int index, GSM_SMS_ITEM& item)
 
 // ---- commands -----------------------------------------------------------------
 
-GSM_ERROR CGSMSMS::TryReadCommand(const GSM_COMMAND& command)
-{
-    std::lock_guard<std::recursive_mutex> session(PhoneLock());
-    bool lastTimedOut = false;
-    for (int attempt = 0; attempt < kRetryCount; ++attempt) {
-        if (!IsOpened() || (command.needsOnline && !IsOnline()))
-            return GSM_E_LINK_LOST;
-        CCommParam param(command.request.data(), static_cast<DWORD>(command.request.size()));
-        param.SetFramingCheck(MessageFraming, nullptr);
-        const GSM_ERROR code = Communicate(param, command.timeoutMs);
-        if (code >= 0) {
-            if (command.parse(param))
-                return code;
-            lastTimedOut = false;
-        } else if (code == GSM_E_TIMEOUT) {
-            lastTimedOut = true;
-        } else {
-            return code;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(VLMGSM_GetTiming().retryPauseMs));
-        const GSM_ERROR resync = Atz();
-        if (resync < 0)
-            return resync;
-    }
-    return lastTimedOut ? GSM_E_TIMEOUT : GSM_E_UNEXPECTED;
-}
-
 void CGSMSMS::GetStorageInfo(GSM_STORAGE storage, unsigned int* used, unsigned int* total)
 {
     if (!used || !total)
@@ -371,9 +344,9 @@ void CGSMSMS::ReadItem(GSM_STORAGE storage, int index, GSM_SMS_ITEM* item, bool 
     GSM_COMMAND command;
     command.request = FormatRequest("AT+CMGR=%d\r\n", index);
     command.parse = [&](const CCommParam& param) { return ParseItem(Response(param), index, detailHeader, *item); };
-    const GSM_ERROR code = TryReadCommand(command);
-    if (code != GSM_OK)
-        throw _gsm_error(code, nullptr);
+    // Only the final OK ends the reply: a line of the message text may read "OK".
+    command.framingCheck = MessageFraming;
+    RunCommand(command);
 }
 
 void CGSMSMS::DeleteMessage(int index)

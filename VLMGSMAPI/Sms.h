@@ -103,7 +103,4 @@ private:
     static GSM_ERROR SendBody(const std::string& text, DWORD timeoutMs, CCommParam& param);
     // "AT+CMGD" without touching the cached count.
     void DeleteMessage(int index);
-    // The retry rule for "+CMGR", whose reply only its final OK ends: a line of
-    // the message text that reads "OK" must not end it.
-    static GSM_ERROR TryReadCommand(const GSM_COMMAND& command);
 };
