@@ -6,11 +6,13 @@
 
 #include "PhoneFixture.h"
 #include "ThrownCode.h"
+#include "tools/handset/Sms.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -319,6 +321,36 @@ TEST_F(SmsPhone, CachedUsedCountFollowsSavesAndDeletes)
     EXPECT_TRUE(handset().requests().empty());
     ASSERT_TRUE(VLMGSM_GetSmsStorageInfo(GSM_STORAGE_SM, info, true));
     EXPECT_EQ(info.used, 1u);   // what the phone says as well
+}
+
+TEST_F(SmsPhone, SaveWhosePromptTimesOutRemovesTheStoredTextAndReportsTheTimeOut)
+{
+    auto switches = std::make_shared<handset::SmsSwitches>();
+    handset().addFamily(handset::makeSmsFamily(switches));
+    online();
+    STORAGE_INFO info{};
+    ASSERT_TRUE(VLMGSM_GetSmsStorageInfo(GSM_STORAGE_SM, info, true));
+    ASSERT_EQ(info.used, 0u);
+
+    // The phone never shows "> " but takes the text sent behind the time-out and stores it.
+    switches->savePromptWithheld = true;
+    handset().clearRequests();
+    int index = 0;
+    EXPECT_EQ(test::ThrownCode([&] {
+                  sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_STO_UNSENT, "typed blind", &index, false);
+              }),
+              GSM_E_TIMEOUT);
+    EXPECT_EQ(handset().requests(), (std::vector<std::string>{"AT+CMGF=1\r\n", "AT+CMGW=\"+4917\",145,\"STO UNSENT\"\r\n",
+                                                              "typed blind\x1A", "AT+CMGD=1\r\n"}));
+
+    // What the user sees: no message stored, and the count as it was.
+    switches->savePromptWithheld = false;
+    GSM_SMS_ITEM item;
+    EXPECT_EQ(test::ThrownCode([&] { sms_.ReadItem(GSM_STORAGE_SM, 1, &item, false); }), GSMCmsError(321));
+    ASSERT_TRUE(VLMGSM_GetSmsStorageInfo(GSM_STORAGE_SM, info, false));
+    EXPECT_EQ(info.used, 0u);
+    ASSERT_TRUE(VLMGSM_GetSmsStorageInfo(GSM_STORAGE_SM, info, true));
+    EXPECT_EQ(info.used, 0u);
 }
 
 TEST_F(SmsPhone, PhoneErrorsReachTheCaller)

@@ -3,11 +3,12 @@
 // of the status and "+CSDH", sending and storing behind the "> " prompt (the text
 // ended by Ctrl-Z, cancelled by ESC), deleting and marking read. A message sent
 // with a status report requested brings a status report into the store.
-#include "tools/handset/CommandFamily.h"
+#include "tools/handset/Sms.h"
 
 #include <cctype>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace handset {
@@ -93,7 +94,10 @@ bool SplitAddress(const std::string& args, std::string& address, int& type, std:
 
 class Sms : public CommandFamily {
 public:
-    Sms() : stores_{{"ME", 50, {}}, {"SM", 30, {}}} {}
+    explicit Sms(std::shared_ptr<SmsSwitches> switches)
+        : stores_{{"ME", 50, {}}, {"SM", 30, {}}}, switches_(std::move(switches))
+    {
+    }
 
     std::optional<Reply> answer(const Request& request, HandsetState&) override
     {
@@ -308,7 +312,8 @@ private:
             return Reply{replies::cmsError(kMemoryFull), {}};
         Message m = fromSettings(address, type);
         m.stat = stat;
-        return Reply{"\r\n> ", textBody([this, m](const std::string& text) mutable {
+        const bool withheld = switches_ && switches_->savePromptWithheld;
+        return Reply{withheld ? "" : "\r\n> ", textBody([this, m](const std::string& text) mutable {
                          const int index = freeIndex();
                          if (!index)
                              return Reply{replies::cmsError(kMemoryFull), {}};
@@ -319,6 +324,7 @@ private:
     }
 
     std::vector<Store> stores_;
+    std::shared_ptr<SmsSwitches> switches_;   // none for the handset's own family
     std::size_t selected_ = 0;
     bool textMode_ = false;
     bool detailHeader_ = false;
@@ -333,7 +339,12 @@ private:
 
 std::unique_ptr<CommandFamily> makeSmsFamily()
 {
-    return std::make_unique<Sms>();
+    return std::make_unique<Sms>(nullptr);
+}
+
+std::unique_ptr<CommandFamily> makeSmsFamily(std::shared_ptr<SmsSwitches> switches)
+{
+    return std::make_unique<Sms>(std::move(switches));
 }
 
 } // namespace handset
