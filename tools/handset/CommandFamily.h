@@ -22,9 +22,18 @@
 
 namespace handset {
 
-// What every family may read and change: the handset's identity.
+// What every family may read and change: the handset's identity and its lock.
 struct HandsetState {
     std::string model;
+    // The handset lock: the message lock and the call-log lock ("+LOCK: 0,0")
+    // and the password that the lock asks for.
+    bool messageLock = false;
+    bool callLogLock = false;
+    std::string lockPassword = "0000";
+    // The maker's information record, the text behind "+INFO: ". Date order 2
+    // (day, month, year) in the high nibble of the sixth number, image width 128
+    // in bits 8 to 15 of the eighth.
+    std::string information = "17,3,0,0,17,33,0,32894,20,\"VRN\",\"1.00\"";
 };
 
 struct Request {

@@ -77,6 +77,39 @@ TEST_F(HandsetTest, AnswersTheModelNameItIsGiven)
               handset::printable("AT+CGMM \r\n\r\nVELMORA VRN-X7 Nouveau\r\n\r\nOK\r\n"));
 }
 
+TEST_F(HandsetTest, AnswersTheLockAndInformationItsStateHolds)
+{
+    auto port = openPort();
+    struct Case {
+        const char* request;
+        const char* reply;
+    };
+    const Case unchanged[] = {
+        {"AT+LOCK=?\r\n", "\r\n+LOCK: 0,0\r\n\r\nOK\r\n"},
+        {"AT+INFO \r\n", "\r\n+INFO: 17,3,0,0,17,33,0,32894,20,\"VRN\",\"1.00\"\r\n\r\nOK\r\n"},
+        {"AT+FSSL=,,,,\"0000\"\r\n", "\r\nOK\r\n"},
+    };
+    for (const Case& c : unchanged)
+        EXPECT_EQ(handset::printable(exchange(port, c.request)), handset::printable(std::string(c.request) + c.reply));
+
+    handset().withState([](handset::HandsetState& state) {
+        state.messageLock = true;
+        state.lockPassword = "4321";
+        state.information = "1,2,3,4,5,6,7,8,9,\"X\",\"2.0\"";
+    });
+    const Case changed[] = {
+        {"AT+LOCK=?\r\n", "\r\n+LOCK: 1,0\r\n\r\nOK\r\n"},
+        {"AT+INFO \r\n", "\r\n+INFO: 1,2,3,4,5,6,7,8,9,\"X\",\"2.0\"\r\n\r\nOK\r\n"},
+        {"AT+FSSL=,,,,\"0000\"\r\n", "\r\n+CME ERROR: 2020\r\n"},
+        {"AT+FSSL=,,,,\"4321\"\r\n", "\r\nOK\r\n"},
+    };
+    for (const Case& c : changed) {
+        const std::string reply = c.reply;
+        EXPECT_EQ(handset::printable(exchange(port, c.request, reply.substr(reply.size() - 4))),
+                  handset::printable(std::string(c.request) + c.reply));
+    }
+}
+
 TEST_F(HandsetTest, SilentPhoneTakesRequestsWithoutEchoOrAnswer)
 {
     auto port = openPort();
