@@ -15,7 +15,7 @@ constexpr int kErrorPart = -1;
 constexpr int kMinYear = 100;
 constexpr int kMaxYear = 9999;
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kHalfSecond = 0.5 / kSecondsPerDay;
+constexpr long kSecondsPerDayWhole = 86400;
 
 const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -70,13 +70,19 @@ bool split(double value, Parts& p)
 {
     if (!std::isfinite(value))
         return false;
-    const double rounded = value + (value > 0.0 ? kHalfSecond : -kHalfSecond);
-    const double whole = std::trunc(rounded);
+    const double whole = std::trunc(value);
     if (whole < static_cast<double>(kFirstDay) || whole > static_cast<double>(kLastDay))
         return false;
-    const long days = static_cast<long>(whole);
-    const double magnitude = std::fabs(rounded);
-    const long seconds = static_cast<long>((magnitude - std::floor(magnitude)) * kSecondsPerDay);
+    long days = static_cast<long>(whole);
+    // The time of day is rounded, not the value: before 1899-12-30 the value
+    // grows away from the day's midnight, so rounding it would carry a time just
+    // before midnight back to the start of the day before instead of forward.
+    long seconds = std::lround(std::fabs(value - whole) * kSecondsPerDay);
+    if (seconds == kSecondsPerDayWhole) {
+        seconds = 0;
+        if (++days > kLastDay)
+            return false;
+    }
 
     long year = 0;
     civilFromDays(days + kEpoch, year, p.month, p.day);

@@ -26,6 +26,11 @@ TEST(OleDate, ValuesGiveTheClassLibrarysDates)
         {36585.75, 2000, 2, 29, 18, 0, 0, 3, 60},
         {45292.0 + 0.999994, 2024, 1, 1, 23, 59, 59, 2, 1},
         {45292.0 + 0.999995, 2024, 1, 2, 0, 0, 0, 3, 2},   // to the nearest second
+        // Before 1899-12-30 a time just before midnight rounds forward too.
+        {-1.999994, 1899, 12, 29, 23, 59, 59, 6, 363},
+        {-1.999995, 1899, 12, 30, 0, 0, 0, 7, 364},
+        {-0.999995, 1899, 12, 31, 0, 0, 0, 1, 365},
+        {-657434.999995, 100, 1, 2, 0, 0, 0, 7, 2},
         {-657434.0, 100, 1, 1, 0, 0, 0, 6, 1},
         {2958465.5, 9999, 12, 31, 12, 0, 0, 6, 365},
     };
@@ -92,7 +97,7 @@ TEST(OleDate, PartsThatMakeNoDateAreInvalidAndReadAsMinusOne)
 
 TEST(OleDate, ValuesOutsideTheRangeReadAsErrors)
 {
-    for (double value : {-657435.0, 2958466.0, std::numeric_limits<double>::quiet_NaN(),
+    for (double value : {-657435.0, 2958466.0, 2958465.999995, std::numeric_limits<double>::quiet_NaN(),
                          std::numeric_limits<double>::infinity()}) {
         const COleDateTime d(value);
         EXPECT_EQ(d.GetYear(), -1) << value;
