@@ -108,6 +108,13 @@ bool combine(int year, int month, int day, int hour, int minute, int second, dou
     return true;
 }
 
+// The value on a scale that grows with time: the day's number plus the time of day.
+double timeOrder(double value)
+{
+    const double day = std::trunc(value);
+    return day + std::fabs(value - day);
+}
+
 void appendNumber(std::string& out, int value, int width, bool pad)
 {
     char buffer[16];
@@ -155,6 +162,11 @@ int COleDateTime::SetDate(int year, int month, int day)
 int COleDateTime::SetTime(int hour, int minute, int second)
 {
     return SetDateTime(1899, 12, 30, hour, minute, second);
+}
+
+bool COleDateTime::operator<(const COleDateTime& o) const
+{
+    return timeOrder(m_dt) < timeOrder(o.m_dt);
 }
 
 #define OLE_DATE_PART(name, field)            \

@@ -42,5 +42,6 @@ public:
     DateTimeStatus m_status = valid;
 
     bool operator==(const COleDateTime& o) const { return m_status == o.m_status && m_dt == o.m_dt; }
-    bool operator<(const COleDateTime& o) const { return m_dt < o.m_dt; }
+    // In time order, also before 1899-12-30, where -1.75 (18:00) comes after -1.25 (06:00).
+    bool operator<(const COleDateTime& o) const;
 };

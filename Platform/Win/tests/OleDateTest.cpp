@@ -141,6 +141,24 @@ TEST(OleDate, FormatPatterns)
         EXPECT_EQ(c.date.Format(c.pattern), c.text) << c.pattern;
 }
 
+TEST(OleDate, ValuesCompareInTimeOrder)
+{
+    struct Case {
+        double earlier, later;
+    } const cases[] = {
+        {-1.25, -1.75},     // 1899-12-29 06:00 before 18:00 of the same day
+        {-2.75, -1.25},     // 1899-12-28 18:00 before 1899-12-29 06:00
+        {-0.25, -0.75},     // 1899-12-30 06:00 before 18:00
+        {-1.75, 0.0},
+        {0.0, 0.25},
+        {36526.25, 36526.75},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(COleDateTime(c.earlier) < COleDateTime(c.later)) << c.earlier << " < " << c.later;
+        EXPECT_FALSE(COleDateTime(c.later) < COleDateTime(c.earlier)) << c.later << " < " << c.earlier;
+    }
+}
+
 TEST(OleDate, CurrentTimeIsValid)
 {
     const COleDateTime now = COleDateTime::GetCurrentTime();
