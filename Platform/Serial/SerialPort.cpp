@@ -60,6 +60,12 @@ bool lacksModemLines(int error)
     return error == ENOTTY || error == EINVAL;
 }
 
+bool hungUp(int fd)
+{
+    pollfd pfd {fd, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 } // namespace
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int* error)
@@ -288,8 +294,11 @@ long SerialPort::GatherRead(char* buffer, std::size_t capacity, int silenceMs)
             if (total == capacity)
                 return static_cast<long>(total);
         } else if (n == 0) {
-            // End of file on a terminal: the other side is gone.
-            return total > 0 ? static_cast<long>(total) : -1;
+            // A raw terminal reads as 0 bytes also when nothing is waiting (a purge
+            // may just have discarded what the wait saw arrive); only a hang-up
+            // means the other side is gone.
+            if (hungUp(fd_))
+                return total > 0 ? static_cast<long>(total) : -1;
         } else if (errno == EINTR) {
             continue;
         } else if (errno != EAGAIN) {

@@ -124,4 +124,26 @@ TEST(SerialPortTest, PseudoTerminalReportsCtsAndDsrAndTakesAnySpeed)
     close(master);
 }
 
+TEST(SerialPortTest, ReadWithNothingWaitingIsNoFailure)
+{
+    int master = -1, slave = -1;
+    char name[64] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    auto port = serial::SerialPort::Open(name);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(port->Apply(serial::LineSettings {}));
+    // A raw terminal reads as 0 bytes when nothing is there, as it does when a
+    // purge has just discarded what the wait saw arrive.
+    char buffer[64];
+    EXPECT_EQ(port->GatherRead(buffer, sizeof buffer, 1), 0);
+    ASSERT_EQ(write(master, "OK\r\n", 4), 4);
+    ASSERT_EQ(port->Wait(10000, -1) & serial::kReadable, serial::kReadable);
+    EXPECT_EQ(port->GatherRead(buffer, sizeof buffer, 1), 4);
+
+    // The other side hangs up with nothing left to read: the device is gone.
+    close(master);
+    EXPECT_EQ(port->GatherRead(buffer, sizeof buffer, 1), -1);
+}
+
 } // namespace
