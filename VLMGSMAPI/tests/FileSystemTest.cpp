@@ -98,15 +98,6 @@ protected:
         PhoneFixture::TearDown();
     }
 
-    // Failure paths end with an "#END>" that a phone back in command state only
-    // echoes; its wait is kept short.
-    void ShortenWaits()
-    {
-        VLMGSM_TIMING t = timing();
-        t.commandTimeoutCapMs = 2000;
-        VLMGSM_SetTiming(t);
-    }
-
     std::string PhoneFile(const std::string& path)
     {
         std::lock_guard lock(fs_->mutex);
@@ -425,8 +416,8 @@ TEST_F(FileSystemTest, UploadEndsOnThePhonesOwnTerms)
     } cases[] = {
         {"cancelled before anything is sent", GSM_FT_UPLOAD_START, -1, GSM_E_ABORT, {5}, 0},
         {"cancelled at a block", GSM_FT_UPLOAD_BLOCK, -1, GSM_E_CONTINUE, {5, 6, 7}, 1},
-        // The phone has left the transfer: it only echoes the "#END>".
-        {"refused block", -1, 1, GSMCmeError(2007), {5, 6, 7}, 0},
+        // The phone has left the transfer already and answers the "#END>" all the same.
+        {"refused block", -1, 1, GSMCmeError(2007), {5, 6, 7}, 1},
     };
     for (const Case& c : cases) {
         {
@@ -434,7 +425,6 @@ TEST_F(FileSystemTest, UploadEndsOnThePhonesOwnTerms)
             fs_->errorAtBlock = c.errorAtBlock;
             fs_->endsReceived = 0;
         }
-        ShortenWaits();
         Progress progress;
         progress.cancelAt = c.cancelAt;
         const std::string bytes(1100, 'c');
@@ -493,22 +483,20 @@ TEST_F(FileSystemTest, DownloadReplacesAnOldTarget)
 
 TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
 {
-    // "ends": the "#END>" a phone still in the transfer took; after the last
-    // block it is back in command state and only echoes it.
+    // Every failure ends with "#END>", which the phone answers whether it is
+    // still in the transfer or back in command state after the last block.
     struct Case {
         const char* what;
         void (*misbehave)(FileSystemState&);
         int cancelAt;
         GSM_ERROR code;
-        int ends;
     } cases[] = {
-        {"wrong checksum", [](FileSystemState& s) { s.wrongChecksum = true; }, -1, GSM_E_CHECKSUM, 0},
-        {"corrupt block", [](FileSystemState& s) { s.corruptBlock = 2; }, -1, GSM_E_CHECKSUM, 0},
-        {"malformed block", [](FileSystemState& s) { s.malformedBlock = 1; }, -1, GSM_E_BAD_BLOCK, 1},
-        {"cancelled at the header", [](FileSystemState&) {}, GSM_FT_DOWNLOAD_HEADER, GSM_E_ABORT, 1},
-        {"cancelled at a block", [](FileSystemState&) {}, GSM_FT_DOWNLOAD_BLOCK, GSM_E_CONTINUE, 1},
+        {"wrong checksum", [](FileSystemState& s) { s.wrongChecksum = true; }, -1, GSM_E_CHECKSUM},
+        {"corrupt block", [](FileSystemState& s) { s.corruptBlock = 2; }, -1, GSM_E_CHECKSUM},
+        {"malformed block", [](FileSystemState& s) { s.malformedBlock = 1; }, -1, GSM_E_BAD_BLOCK},
+        {"cancelled at the header", [](FileSystemState&) {}, GSM_FT_DOWNLOAD_HEADER, GSM_E_ABORT},
+        {"cancelled at a block", [](FileSystemState&) {}, GSM_FT_DOWNLOAD_BLOCK, GSM_E_CONTINUE},
     };
-    ShortenWaits();
     for (const Case& c : cases) {
         {
             std::lock_guard lock(fs_->mutex);
@@ -529,7 +517,7 @@ TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
         }
         {
             std::lock_guard lock(fs_->mutex);
-            EXPECT_EQ(fs_->endsReceived, c.ends) << c.what;
+            EXPECT_EQ(fs_->endsReceived, 1) << c.what;
         }
     }
     EXPECT_TRUE(VLMGSM_IsConnected()) << "a phone that is there keeps its port";

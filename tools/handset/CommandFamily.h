@@ -4,7 +4,9 @@
 // The handset reads a request line up to its carriage return (a line feed right
 // behind it belongs to the same request), echoes it and hands the text from its
 // "AT" on to the families in their order; the first family that answers wins,
-// and a request no family knows is answered "ERROR". A family that expects a
+// and a request no family knows is answered "ERROR". A line without "AT" (the
+// "#END>" of a transfer that has already ended) goes to the families as well,
+// but one that no family takes is only echoed. A family that expects a
 // body after its answer (an SMS text ended by Ctrl-Z, the raw bytes of a block)
 // returns a Body: the handset then hands the following bytes to the family
 // instead of reading request lines, and sends what the family answers to them.
@@ -38,10 +40,12 @@ struct HandsetState {
 
 struct Request {
     // From "AT" (any case) on, without the line ending and trailing blanks:
-    // "AT+CGMM" for "AT+CGMM \r\n".
+    // "AT+CGMM" for "AT+CGMM \r\n". A line without "AT" stands whole: "#END>".
     std::string text;
     // The bytes as they came, line ending included.
     std::string raw;
+    // Whether the line holds an "AT" command.
+    bool command = true;
 
     // Whether the command text is exactly this, letters in any case.
     HANDSET_API bool is(std::string_view command) const;

@@ -96,6 +96,14 @@ public:
     std::optional<Reply> answer(const Request& request, HandsetState&) override
     {
         std::lock_guard lock(fs_->mutex);
+        if (!request.command) {
+            // "#END>" once the transfer is over (a refused block, a download whose
+            // last block is in): there is nothing left to end, and the phone says so.
+            if (!request.is("#END>"))
+                return std::nullopt;
+            ++fs_->endsReceived;
+            return Reply{replies::ok(), {}};
+        }
         if (request.is("AT+FSIF"))
             return Reply{replies::line(information()), {}};
         if (request.is("AT+FSCD=?"))

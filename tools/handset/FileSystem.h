@@ -66,7 +66,7 @@ struct HANDSET_API FileSystemState {
 
     // What the phone saw.
     std::vector<std::size_t> uploadBlocks;   // sizes of the upload blocks taken
-    int endsReceived = 0;                    // "#END>" during a transfer or listing
+    int endsReceived = 0;                    // "#END>" answered, in a transfer or listing or after one
 
     // Waits until a transfer has stalled as asked.
     bool waitStalled(std::chrono::milliseconds limit);

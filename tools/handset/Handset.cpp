@@ -53,18 +53,21 @@ struct Piece {
     bool gapAfterWrite = false;
 };
 
+std::string withoutTrailingBlanks(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
 // The command text of a request line: from its first "AT" (any case) on, so
 // that stray wake-up characters before it do not count, without trailing blanks.
 std::string commandText(const std::string& line)
 {
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         if (std::toupper(static_cast<unsigned char>(line[i])) == 'A'
-            && std::toupper(static_cast<unsigned char>(line[i + 1])) == 'T') {
-            std::string text = line.substr(i);
-            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-                text.pop_back();
-            return text;
-        }
+            && std::toupper(static_cast<unsigned char>(line[i + 1])) == 'T')
+            return withoutTrailingBlanks(line.substr(i));
     }
     return {};
 }
@@ -97,6 +100,7 @@ public:
     void takeBodyByte(char c, Clock::time_point now);
     void completeRequest(Clock::time_point now);
     Reply answer(const Request& request);
+    std::optional<Reply> familyAnswer(const Request& request);
     void schedule(const std::string& echo, const std::string& reply, Clock::time_point now, bool plain);
     void writeDue(Clock::time_point now);
     void logRequest(std::string bytes);
@@ -342,10 +346,26 @@ void Handset::Impl::processInput(Clock::time_point now)
 void Handset::Impl::completeRequest(Clock::time_point now)
 {
     Request request{commandText(line), std::move(raw)};
+    if (request.text.empty()) {
+        request.text = withoutTrailingBlanks(line);
+        request.command = false;
+    }
     line.clear();
     raw.clear();
-    if (request.text.empty())
-        return;  // not a command: echoed, not answered
+    if (!request.command) {
+        // Not a command: a family may know the line; otherwise it is echoed, not
+        // answered.
+        std::optional<Reply> reply;
+        if (!silent && !request.text.empty())
+            reply = familyAnswer(request);
+        if (!reply)
+            return;
+        logRequest(request.raw);
+        schedule(echo, reply->bytes, now, false);
+        echo.clear();
+        body = std::move(reply->body);
+        return;
+    }
     logRequest(request.raw);
     if (silent)
         return;  // taken, neither echoed nor answered
@@ -393,10 +413,17 @@ Reply Handset::Impl::answer(const Request& request)
             rules.erase(rule);
         return reply;
     }
+    if (auto reply = familyAnswer(request))
+        return std::move(*reply);
+    return Reply{replies::error(), {}};
+}
+
+std::optional<Reply> Handset::Impl::familyAnswer(const Request& request)
+{
     for (auto& family : families)
         if (auto reply = family->answer(request, state))
-            return std::move(*reply);
-    return Reply{replies::error(), {}};
+            return reply;
+    return std::nullopt;
 }
 
 void Handset::Impl::schedule(const std::string& echoed, const std::string& reply, Clock::time_point now, bool plain)

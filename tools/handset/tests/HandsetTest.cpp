@@ -356,6 +356,29 @@ TEST_F(HandsetTest, FamilyTakesOverTheByteStreamForABody)
               (std::vector<std::string>{"AT+TEXT\r", "Hi\rthere\x1a", "AT+BLOCK\r", "OK\r\n"}));
 }
 
+// A family that knows one line without "AT", as the file system knows the
+// "#END>" that follows a finished transfer.
+class EndLineFamily : public handset::CommandFamily {
+public:
+    std::optional<handset::Reply> answer(const handset::Request& request, handset::HandsetState&) override
+    {
+        if (!request.command && request.is("#END>"))
+            return handset::Reply{handset::replies::ok(), {}};
+        return std::nullopt;
+    }
+};
+
+TEST_F(HandsetTest, LineWithoutAtGoesToTheFamiliesAndIsOnlyEchoedWhenNoneTakesIt)
+{
+    handset().addFamily(std::make_unique<EndLineFamily>());
+    auto port = openPort();
+    EXPECT_EQ(handset::printable(exchange(port, "#END>\r\n")), handset::printable("#END>\r\n\r\nOK\r\n"));
+    ASSERT_TRUE(port.write("#OTHER>\r\n"));
+    EXPECT_EQ(handset::printable(port.readUntil("\n", test::kHandsetWait)), handset::printable("#OTHER>\r\n"));
+    EXPECT_EQ(port.readOnce(kQuietWait), "") << "a line no family knows is not answered";
+    EXPECT_EQ(handset().requests(), std::vector<std::string>{"#END>\r\n"});
+}
+
 std::size_t openDescriptors()
 {
     std::size_t count = 0;
