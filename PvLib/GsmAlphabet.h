@@ -16,8 +16,8 @@ bool IsDoubleChar(char16_t unit);
 constexpr size_t kDefaultCharCount = 127;
 constexpr size_t kDoubleCharCount = 128;
 
-// In neither table, so each makes an SMS or a SIM name UCS2: [ \ ] ^ and the
-// grave accent (which the standard could send as escape pairs), and the bullet.
+// In neither table, so each makes an SMS or a SIM name UCS2: [ \ ] ^ (which the
+// standard could send as escape pairs), the grave accent and the bullet.
 constexpr char16_t kUcs2OnlyChars[] = {0x005B, 0x005C, 0x005D, 0x005E, 0x0060, 0x2022};
 
 constexpr char16_t kEuroSign = 0x20AC;
