@@ -246,6 +246,13 @@ TEST_F(SerialLink, LineErrorEventPostsTheStatusRecordEvenWhenUnchanged)
     const auto* record = reinterpret_cast<const COMM_STATUS_RECORD*>(post.lParam);
     EXPECT_EQ(record->flags.load(), 0u);
     EXPECT_FALSE(pvcomm_testing::LinkDown());
+
+    // The same error again changes neither the error word nor the queues: the
+    // event still posts the record.
+    test::pumpFor(50ms);
+    posts_.clear();
+    lines_->injectLineError(CE_FRAME);
+    EXPECT_TRUE(test::pumpUntil([&] { return posted(COMMSTATUS_QUEUE); }, test::kHandsetWait));
 }
 
 TEST_F(SerialLink, CloseWhileAnExchangeWaitsEndsItWithLinkDownFirst)
