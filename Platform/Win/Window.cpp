@@ -214,7 +214,9 @@ struct WindowTable {
             qtTimers.erase(timer->second.qtTimerId);
         }
         const UINT period = std::clamp<UINT>(timer->second.elapseMs, kMinimumTimerMs, INT32_MAX);
-        timer->second.qtTimerId = dispatcher->startTimer(static_cast<int>(period));
+        // Precise: a coarse timer may fire up to 5% early, and the settling times
+        // that callers measure with these timers must not be cut short.
+        timer->second.qtTimerId = dispatcher->startTimer(static_cast<int>(period), Qt::PreciseTimer);
         if (timer->second.qtTimerId != 0)
             qtTimers[timer->second.qtTimerId] = {hWnd, id};
     }

@@ -264,6 +264,26 @@ TEST(Window, TimersTickOnTheOwnerThreadAndStopWithTheirWindow)
     EXPECT_FALSE(KillTimer(h, 3));
 }
 
+TEST(Window, ATimerNeverTicksBeforeItsPeriod)
+{
+    // Callers measure settling times with timers: a tick that comes early would
+    // announce a line that has not stayed up long enough.
+    std::chrono::steady_clock::time_point firstTick{};
+    CFunctionTarget target([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_TIMER && firstTick == std::chrono::steady_clock::time_point{})
+            firstTick = std::chrono::steady_clock::now();
+        return 0;
+    });
+    for (int round = 0; round < 5; ++round) {
+        firstTick = {};
+        const auto set = std::chrono::steady_clock::now();
+        SetTimer(target.GetSafeHwnd(), 1, 200);
+        ASSERT_TRUE(test::pumpUntil([&] { return firstTick != std::chrono::steady_clock::time_point{}; }, 10s));
+        KillTimer(target.GetSafeHwnd(), 1);
+        EXPECT_GE(firstTick - set, 200ms);
+    }
+}
+
 TEST(Window, KillTimerStopsOneTimerAndLeavesTheOther)
 {
     std::atomic<int> first{0}, second{0};
