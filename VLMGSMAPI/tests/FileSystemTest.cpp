@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -439,6 +440,35 @@ TEST_F(FileSystemTest, UploadEndsOnThePhonesOwnTerms)
         EXPECT_EQ(fs_->endsReceived, c.ends) << c.what;
     }
     EXPECT_TRUE(VLMGSM_IsConnected()) << "the phone took every #END>";
+}
+
+TEST_F(FileSystemTest, BlocksThatBeginWithTheEndLineAreData)
+{
+    const std::string end = "#END>\r\n";
+    std::string threeBlocks(1100, 'e');
+    for (size_t at : {0, 512, 1024})
+        threeBlocks.replace(at, end.size(), end);
+    const std::string files[] = {
+        threeBlocks,
+        end + std::string(512 - end.size(), 'f') + "#EN",   // the last block is the line's beginning
+    };
+    for (const std::string& bytes : files) {
+        Progress up;
+        ASSERT_EQ(fsCommands_.WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), GSM_FILE_ALL, 0, "/Other/end.bin",
+                                        "", up.callback()),
+                  GSM_OK);
+        EXPECT_EQ(up.statuses.back(), GSM_FT_UPLOAD_DONE);
+        EXPECT_EQ(PhoneFile("/Other/end.bin"), bytes);
+
+        Progress down;
+        ASSERT_EQ(fsCommands_.ReadFile(0, "/Other/end.bin", (pc_ / "end.bin").string(), down.callback()), GSM_OK);
+        EXPECT_EQ(TempDir::readFile(pc_ / "end.bin"), bytes);
+        std::lock_guard lock(fs_->mutex);
+        EXPECT_EQ(fs_->endsReceived, 0) << "no transfer was ended";
+        fs_->files.erase(std::remove_if(fs_->files.begin(), fs_->files.end(),
+                                        [](const handset::PhoneFile& f) { return f.path == "/Other/end.bin"; }),
+                         fs_->files.end());
+    }
 }
 
 TEST_F(FileSystemTest, UploadOfAMissingLocalFile)

@@ -135,6 +135,21 @@ TEST_F(SlotsTest, MelodyGoesInPromptedBlocks)
     EXPECT_EQ(slots_->melodies.slots.at(3).bytes, bytes);
 }
 
+TEST_F(SlotsTest, BlocksThatBeginWithTheCancelLineAreData)
+{
+    const std::string cancel = "!!CANCEL!!\r\n";
+    std::string bytes(3000, 'd');
+    for (size_t at : {0, 1000, 2000})
+        bytes.replace(at, cancel.size(), cancel);
+    const GSM_I2P_WRITEINFO info = Image(8, "Lines", 3000);
+    SlotProgress progress;
+    EXPECT_EQ(images_.WriteImage(&info, 1000, bytes.data(), bytes.size(), progress.callback()), GSM_OK);
+    EXPECT_EQ(progress.statuses, (std::vector<int>{0, 1, 1, 1, 3}));
+    std::lock_guard lock(slots_->mutex);
+    EXPECT_EQ(slots_->cancels, 0);
+    EXPECT_EQ(slots_->images.slots.at(8).bytes, bytes);
+}
+
 TEST_F(SlotsTest, CancelAfterABlockTellsThePhone)
 {
     const std::string bytes(3000, 'c');
@@ -143,6 +158,8 @@ TEST_F(SlotsTest, CancelAfterABlockTellsThePhone)
     progress.cancelAtBlock = 1;
     EXPECT_EQ(images_.WriteImage(&info, 1000, bytes.data(), bytes.size(), progress.callback()), GSM_E_ABORT);
     EXPECT_EQ(PhoneBlocks(), (std::vector<size_t>{1000, 1000}));
+    // The phone takes the line once nothing follows it: the header, two blocks, the line.
+    ASSERT_TRUE(handset().waitForRequests(4, test::kHandsetWait));
     EXPECT_EQ(handset().requests().back(), "!!CANCEL!!\r\n");
     std::lock_guard lock(slots_->mutex);
     EXPECT_EQ(slots_->cancels, 1);

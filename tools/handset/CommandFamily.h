@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace handset {
 
@@ -67,6 +68,14 @@ struct Body {
     bool echo = false;
     // Gets the body (and the handset state) and answers it.
     std::function<Reply(const std::string& body, HandsetState& state)> then;
+    // Lines the sender may send in place of a counted body ("#END>\r\n" in place
+    // of a block). The count comes first: such a line is taken only when it came
+    // alone (the bytes so far are the line and the sender falls silent behind
+    // it) or ran past a shorter body; data that go on behind it are data, and a
+    // body of the line's own length is data too.
+    std::vector<std::string> controlLines;
+    // Answers a control line taken in place of the body.
+    std::function<Reply(const std::string& line, HandsetState& state)> control;
 };
 
 struct Reply {

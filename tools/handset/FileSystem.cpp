@@ -86,7 +86,10 @@ std::string typeList(const std::vector<int>& types)
 
 Body lineBody(std::function<Reply(const std::string&, HandsetState&)> then)
 {
-    return Body{0, "\n", false, std::move(then)};
+    Body body;
+    body.terminators = "\n";
+    body.then = std::move(then);
+    return body;
 }
 
 class FileSystem : public CommandFamily {
@@ -291,38 +294,36 @@ private:
             || static_cast<int>(nameOf(path).size()) > dir->maxNameLength || length < 0)
             return Reply{replies::cmeError(kRefused), {}};
         upload_ = Upload{path, type, static_cast<std::size_t>(length),
-                         static_cast<uint32_t>(std::strtoul(text(f, 5).c_str(), nullptr, 10)), {}, {}, 0};
+                         static_cast<uint32_t>(std::strtoul(text(f, 5).c_str(), nullptr, 10)), {}, 0};
         if (length == 0)
             return finishUpload();
         return Reply{"\r\n" + std::string(kNextBlock), blockBody()};
     }
 
-    // A block is taken by its size; it is read up to each line feed on the way,
-    // so that a "#END>" in place of a block is seen.
+    // A block is taken by its size; a "#END>" that comes in its place ends the
+    // upload, and a block whose data begin with those bytes is data.
     Body blockBody()
     {
         const std::size_t left = upload_.length - upload_.received.size();
         const std::size_t block = std::min(left, static_cast<std::size_t>(std::max(1, fs_->blockSize)));
-        return Body{block - upload_.block.size(), "\n", false,
-                    [this](const std::string& piece, HandsetState&) { return takePiece(piece); }};
-    }
-
-    Reply takePiece(const std::string& piece)
-    {
-        std::lock_guard lock(fs_->mutex);
-        if (upload_.block.empty() && piece == kEnd) {
+        Body body;
+        body.count = block;
+        body.then = [this](const std::string& bytes, HandsetState&) { return takeBlock(bytes); };
+        body.controlLines = {kEnd};
+        body.control = [this](const std::string&, HandsetState&) {
+            std::lock_guard lock(fs_->mutex);
             ++fs_->endsReceived;
             return Reply{replies::ok(), {}};   // the upload is dropped
-        }
-        upload_.block += piece;
-        const std::size_t left = upload_.length - upload_.received.size();
-        const std::size_t want = std::min(left, static_cast<std::size_t>(std::max(1, fs_->blockSize)));
-        if (upload_.block.size() < want)
-            return Reply{"", blockBody()};
+        };
+        return body;
+    }
+
+    Reply takeBlock(const std::string& bytes)
+    {
+        std::lock_guard lock(fs_->mutex);
         const int number = upload_.blocks++;
-        fs_->uploadBlocks.push_back(upload_.block.size());
-        upload_.received += upload_.block;
-        upload_.block.clear();
+        fs_->uploadBlocks.push_back(bytes.size());
+        upload_.received += bytes;
         if (number == fs_->stallAtBlock) {
             fs_->markStalled();
             return Reply{"", endBody()};
@@ -412,7 +413,6 @@ private:
         std::size_t length = 0;
         uint32_t crc = 0;
         std::string received;
-        std::string block;
         int blocks = 0;
     };
     struct Download {

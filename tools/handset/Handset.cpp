@@ -32,6 +32,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kDefaultSplitGap{5};
+// How long the sender must stay silent behind a control line that came in place
+// of a counted body. A block goes out in one write, so its bytes never pause
+// this long in the middle.
+constexpr std::chrono::milliseconds kControlLineQuiet{100};
 constexpr int kBitsPerByte = 10;
 constexpr std::size_t kReadChunk = 4096;
 constexpr char kCr = '\r';
@@ -97,7 +101,9 @@ public:
     bool waitsForLineFeed(Clock::time_point now) const;
     Clock::time_point nextInputDue() const;
     void processInput(Clock::time_point now);
-    void takeBodyByte(char c, Clock::time_point now);
+    void takeBodyByte(char c, Clock::time_point due, Clock::time_point now);
+    void takeQuietBody(Clock::time_point now);
+    void finishBody(std::string taken, bool asControl, Clock::time_point now);
     void completeRequest(Clock::time_point now);
     Reply answer(const Request& request);
     std::optional<Reply> familyAnswer(const Request& request);
@@ -137,6 +143,9 @@ public:
     std::string echo;   // echo not yet sent
     std::optional<Body> body;
     std::string bodyBytes;
+    // While the body so far reads as a control line: when it is taken as the
+    // line (or, beyond the count, as data) if nothing more comes.
+    std::optional<Clock::time_point> quietDue;
 
     UniqueFd wakeFd;
     std::thread thread;
@@ -214,6 +223,7 @@ void Handset::Impl::unplug()
     echo.clear();
     body.reset();
     bodyBytes.clear();
+    quietDue.reset();
     inputTail = outputTail = Clock::time_point{};
     std::error_code ec;
     std::filesystem::remove(link, ec);
@@ -248,6 +258,8 @@ void Handset::Impl::serve()
             next = nextInputDue();
         if (!output.empty() && !outputBlocked)
             next = next ? std::min(*next, output.front().due) : output.front().due;
+        if (quietDue)
+            next = next ? std::min(*next, *quietDue) : *quietDue;
         timespec timeout{};
         timespec* wait = nullptr;
         if (next) {
@@ -311,13 +323,17 @@ Clock::time_point Handset::Impl::nextInputDue() const
 
 void Handset::Impl::processInput(Clock::time_point now)
 {
-    while (!input.empty() && input.front().due <= now) {
+    for (;;) {
+        takeQuietBody(now);
+        if (input.empty() || input.front().due > now)
+            break;
         char c = input.front().ch;
+        Clock::time_point due = input.front().due;
         if (waitsForLineFeed(now))
             break;
         input.pop_front();
         if (body) {
-            takeBodyByte(c, now);
+            takeBodyByte(c, due, now);
             continue;
         }
         if (!silent)
@@ -375,23 +391,88 @@ void Handset::Impl::completeRequest(Clock::time_point now)
     body = std::move(reply.body);
 }
 
-void Handset::Impl::takeBodyByte(char c, Clock::time_point now)
+namespace {
+
+enum class ControlMatch { None, Prefix, Whole };
+
+// How the bytes so far stand to the body's control lines: one of them, the
+// beginning of one, or neither.
+ControlMatch controlMatch(const Body& body, const std::string& bytes)
+{
+    ControlMatch match = ControlMatch::None;
+    for (const std::string& line : body.controlLines) {
+        if (bytes == line)
+            return ControlMatch::Whole;
+        if (bytes.size() < line.size() && line.compare(0, bytes.size(), bytes) == 0)
+            match = ControlMatch::Prefix;
+    }
+    return match;
+}
+
+} // namespace
+
+// A counted body is taken by its count. Bytes that read as a control line
+// wait: the line is taken when the sender falls silent behind it (or runs past
+// a shorter body with it); more data make them data.
+void Handset::Impl::takeBodyByte(char c, Clock::time_point due, Clock::time_point now)
 {
     bodyBytes += c;
     if (body->echo && !silent)
         echo += c;
-    bool complete = (body->count && bodyBytes.size() >= body->count)
-        || body->terminators.find(c) != std::string::npos;
-    if (!complete)
+    quietDue.reset();
+    if (!body->count) {
+        if (body->terminators.find(c) != std::string::npos)
+            finishBody(std::move(bodyBytes), false, now);
         return;
-    std::string taken = std::move(bodyBytes);
+    }
+    const ControlMatch match = body->controlLines.empty() ? ControlMatch::None : controlMatch(*body, bodyBytes);
+    if (bodyBytes.size() < body->count) {
+        if (match == ControlMatch::Whole)
+            quietDue = due + kControlLineQuiet;
+        return;
+    }
+    if (match == ControlMatch::Prefix) {
+        quietDue = due + kControlLineQuiet;
+        return;
+    }
+    if (match == ControlMatch::Whole && bodyBytes.size() > body->count) {
+        finishBody(std::move(bodyBytes), true, now);
+        return;
+    }
+    // The body's own bytes; any taken beyond them while they read as a control
+    // line go back to the input.
+    for (std::size_t i = bodyBytes.size(); i > body->count; --i)
+        input.push_front({now, bodyBytes[i - 1]});
+    bodyBytes.resize(body->count);
+    finishBody(std::move(bodyBytes), false, now);
+}
+
+void Handset::Impl::takeQuietBody(Clock::time_point now)
+{
+    if (!body || !quietDue || *quietDue > now || (!input.empty() && input.front().due <= *quietDue))
+        return;
+    quietDue.reset();
+    if (bodyBytes.size() < body->count) {
+        finishBody(std::move(bodyBytes), true, now);
+        return;
+    }
+    for (std::size_t i = bodyBytes.size(); i > body->count; --i)
+        input.push_front({now, bodyBytes[i - 1]});
+    bodyBytes.resize(body->count);
+    finishBody(std::move(bodyBytes), false, now);
+}
+
+void Handset::Impl::finishBody(std::string taken, bool asControl, Clock::time_point now)
+{
     bodyBytes.clear();
+    quietDue.reset();
     logRequest(taken);
     Body finished = std::move(*body);
     body.reset();
     if (silent)
         return;
-    Reply reply = finished.then ? finished.then(taken, state) : Reply{};
+    const auto& handler = asControl && finished.control ? finished.control : finished.then;
+    Reply reply = handler ? handler(taken, state) : Reply{};
     schedule(echo, reply.bytes, now, false);
     echo.clear();
     body = std::move(reply.body);

@@ -99,7 +99,7 @@ private:
         if (slot < kind.firstSlot || slot > kind.lastSlot || size < 0 || size > kind.maxSize)
             return Reply{replies::cmeError(kNotAllowed), {}};
         write_ = Write{&kind, slot, PhoneSlot{f[1], {}, {}}, static_cast<std::size_t>(size),
-                       static_cast<uint32_t>(std::strtoul(f.back().c_str(), nullptr, 10)), {}, 0};
+                       static_cast<uint32_t>(std::strtoul(f.back().c_str(), nullptr, 10)), 0};
         for (std::size_t i = 2; i + 1 < f.size(); ++i)
             if (i != (image ? 3u : 2u))
                 write_.slot.numbers.push_back(std::atoi(f[i].c_str()));
@@ -108,32 +108,30 @@ private:
         return Reply{kPrompt, blockBody()};
     }
 
-    // A block is taken by its size, read up to each line feed on the way, so
-    // that a "!!CANCEL!!" in place of a block is seen.
+    // A block is taken by its size; a "!!CANCEL!!" that comes in its place ends
+    // the write, and a block whose data begin with those bytes is data.
     Body blockBody()
     {
         const std::size_t left = write_.size - write_.slot.bytes.size();
         const std::size_t block = std::min(left, static_cast<std::size_t>(std::max(1, write_.kind->blockSize)));
-        return Body{std::max<std::size_t>(1, block - write_.block.size()), "\n", false,
-                    [this](const std::string& piece, HandsetState&) { return take(piece); }};
-    }
-
-    Reply take(const std::string& piece)
-    {
-        std::lock_guard lock(s_->mutex);
-        if (write_.block.empty() && piece == kCancel) {
+        Body body;
+        body.count = std::max<std::size_t>(1, block);
+        body.then = [this](const std::string& bytes, HandsetState&) { return take(bytes); };
+        body.controlLines = {kCancel};
+        body.control = [this](const std::string&, HandsetState&) {
+            std::lock_guard lock(s_->mutex);
             ++s_->cancels;
             return Reply{};
-        }
-        write_.block += piece;
-        const std::size_t left = write_.size - write_.slot.bytes.size();
-        const std::size_t want = std::min(left, static_cast<std::size_t>(std::max(1, write_.kind->blockSize)));
-        if (write_.block.size() < want)
-            return Reply{"", blockBody()};
+        };
+        return body;
+    }
+
+    Reply take(const std::string& block)
+    {
+        std::lock_guard lock(s_->mutex);
         const int number = write_.blocks++;
-        s_->blocks.push_back(write_.block.size());
-        write_.slot.bytes += write_.block;
-        write_.block.clear();
+        s_->blocks.push_back(block.size());
+        write_.slot.bytes += block;
         if (number == s_->errorAtBlock)
             return Reply{replies::cmeError(s_->blockError), {}};
         if (write_.slot.bytes.size() < write_.size)
@@ -152,7 +150,6 @@ private:
         PhoneSlot slot;
         std::size_t size = 0;
         uint32_t crc = 0;
-        std::string block;
         int blocks = 0;
     };
 

@@ -356,6 +356,54 @@ TEST_F(HandsetTest, FamilyTakesOverTheByteStreamForABody)
               (std::vector<std::string>{"AT+TEXT\r", "Hi\rthere\x1a", "AT+BLOCK\r", "OK\r\n"}));
 }
 
+// A family that takes a counted block in place of which "#END>" may come, as an
+// upload block is sent.
+class CountedBlockFamily : public handset::CommandFamily {
+public:
+    std::optional<handset::Reply> answer(const handset::Request& request, handset::HandsetState&) override
+    {
+        auto count = request.argumentsAfter("AT+BLK=");
+        if (!count)
+            return std::nullopt;
+        handset::Body body;
+        body.count = std::stoul(*count);
+        body.then = [](const std::string& bytes, handset::HandsetState&) {
+            return handset::Reply{"\r\nDATA " + std::to_string(bytes.size()) + "\r\n", {}};
+        };
+        body.controlLines = {"#END>\r\n"};
+        body.control = [](const std::string&, handset::HandsetState&) { return handset::Reply{"\r\nEND\r\n", {}}; };
+        return handset::Reply{"\r\n##>\r\n", body};
+    }
+};
+
+TEST_F(HandsetTest, CountedBlockIsTakenByItsCountBeforeAControlLine)
+{
+    handset().addFamily(std::make_unique<CountedBlockFamily>());
+    auto port = openPort();
+    struct Case {
+        const char* what;
+        int count;
+        std::string sent;
+        const char* reply;
+    } cases[] = {
+        {"data that begin like the line", 12, "#END>\r\nabcde", "\r\nDATA 12\r\n"},
+        {"the line alone in place of the block", 12, "#END>\r\n", "\r\nEND\r\n"},
+        {"a block of the line's own length", 7, "#END>\r\n", "\r\nDATA 7\r\n"},
+        {"the line in place of a shorter block", 3, "#END>\r\n", "\r\nEND\r\n"},
+        {"a short block that begins like the line", 3, "#EN", "\r\nDATA 3\r\n"},
+    };
+    for (const Case& c : cases) {
+        handset().clearRequests();
+        const std::string header = "AT+BLK=" + std::to_string(c.count) + "\r";
+        ASSERT_EQ(handset::printable(exchange(port, header, "##>\r\n")), handset::printable(header + "\r\n##>\r\n"))
+            << c.what;
+        const std::string reply = c.reply;
+        EXPECT_EQ(handset::printable(exchange(port, c.sent, reply.substr(reply.size() - 4))), handset::printable(reply))
+            << c.what;
+        EXPECT_EQ(handset().requests(), (std::vector<std::string>{header, c.sent})) << c.what;
+    }
+}
+
 // A family that knows one line without "AT", as the file system knows the
 // "#END>" that follows a finished transfer.
 class EndLineFamily : public handset::CommandFamily {
