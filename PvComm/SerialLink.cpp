@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -147,7 +148,9 @@ void ReaderThread(serial::SerialPort* port, int exitFd)
             continue;
         DWORD events = 0;
         if (activity & (serial::kReadable | serial::kGone)) {
-            const int silence = static_cast<int>(std::max<DWORD>(1, t.readInterval.load()));
+            // Bounded by the status wait, so that no interval keeps the reader from
+            // handing on a reply or from seeing the exit flag.
+            const int silence = static_cast<int>(std::clamp<DWORD>(t.readInterval.load(), 1, kStatusWaitMs));
             const long n = port->GatherRead(buffer, sizeof buffer, silence);
             if (n < 0) {
                 // The device is gone (a phone unplugged, the terminal closed).

@@ -56,6 +56,7 @@ protected:
         COMM_SetStatusCallback(NULL_HWND, 0);
         COMM_SetCommEvents(EV_CTS, '\n');
         COMM_SetSettings(115200, NOPARITY, 8, ONESTOPBIT);
+        COMM_SetCommTimeouts({1, 0, 0, 0, 0});
         COMM_GlobalClean();
         status_.reset();
         lines_.reset();
@@ -315,6 +316,20 @@ TEST_F(SerialLink, SettingsReachTheOpenPortAtOnceAndAClosedOneAtTheNextOpen)
     EXPECT_EQ(pvcomm_testing::OpenPortSpeed(), 14400u);
     CCommParam param("AT\r");
     EXPECT_EQ(COMM_Communicate(param, kReplyWaitMs), COMM_OK);
+}
+
+TEST_F(SerialLink, LongReadIntervalStillHandsTheReplyOnAndLetsThePortClose)
+{
+    // The reader waits for silence at most as long as it may go without looking
+    // at the exit flag, whatever interval is set.
+    for (DWORD interval : {DWORD {0x7FFFFFFF}, DWORD {0xFFFFFFFF}}) {
+        COMM_SetCommTimeouts({interval, 0, 0, 0, 0});
+        open();
+        CCommParam param("AT\r");
+        EXPECT_EQ(COMM_Communicate(param, kReplyWaitMs), COMM_OK) << interval;
+        EXPECT_STREQ(param.response, "AT\r\r\nOK\r\n") << interval;
+        COMM_PortClose();
+    }
 }
 
 TEST_F(SerialLink, ReceiveFlagEventPutsTheEventCharacterIntoTheBlock)
