@@ -77,6 +77,11 @@ public:
         m_bluetooth = bluetooth;
     }
 
+    // The transport's line rule must be the window's: a Bluetooth port that
+    // counts as up on CTS alone would otherwise end every exchange as a lost
+    // link for want of DSR.
+    bool OpenTransport() const { return COMM_PortOpen(m_bluetooth); }
+
     void PortOpened() { m_portWanted = true; m_portFailed = false; }
 
     void Close()
@@ -177,7 +182,7 @@ private:
     {
         if (!m_portWanted || COMM_IsConnected())
             return;
-        if (!COMM_PortOpen(false)) {
+        if (!OpenTransport()) {
             SetTimer(GetSafeHwnd(), kTimerDeviceCheck, VLMGSM_GetTiming().deviceCheckMs);
             return;
         }
@@ -274,7 +279,7 @@ bool VLMGSM_OpenPort(HWND parent)
     if (port != COMM_IRCOMM_PORT) {
         window->SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
         COMM_SetCommEvents(kLineEvents, kEventChar);
-        if (!COMM_PortOpen(false))
+        if (!window->OpenTransport())
             return false;
         _CGSMBase::SetWakeValues(kComWakeRounds, kComWakeDelayMs);
         window->PortOpened();

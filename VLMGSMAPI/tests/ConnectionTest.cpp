@@ -97,6 +97,11 @@ TEST_F(Connection, BluetoothPortCountsAsUpOnCtsAlone)
     ASSERT_TRUE(announced);
     EXPECT_EQ(connects_, std::vector<int>{1});
     EXPECT_TRUE(VLMGSM_IsConnected());
+    // The phone announced on CTS alone also answers: its exchanges do not end
+    // as a lost link for want of DSR.
+    std::string name;
+    EXPECT_EQ(test::ThrownCode([&] { CGSMBasic().GetModelName(name); }), GSM_OK);
+    EXPECT_EQ(name, "VELMORA VRN-A100");
 }
 
 TEST_F(Connection, CablePortNeedsDsrToo)
