@@ -106,6 +106,30 @@ protected:
         return file ? file->bytes : "<none>";
     }
 
+    // The phone's folders ("d /Music") and files ("f /Music/ring.mmf"), sorted.
+    std::vector<std::string> PhoneTree()
+    {
+        std::lock_guard lock(fs_->mutex);
+        std::vector<std::string> tree;
+        for (const auto& folder : fs_->folders)
+            tree.push_back("d " + folder.path);
+        for (const auto& file : fs_->files)
+            tree.push_back("f " + file.path);
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    }
+
+    // The sample's folders and files again, none of them opened.
+    void ResetPhone()
+    {
+        const auto sample = FileSystemState::sample();
+        std::lock_guard lock(fs_->mutex);
+        fs_->folders = sample->folders;
+        fs_->files = sample->files;
+        fs_->unlocked.clear();
+        fs_->currentFolder = "/";
+    }
+
     void PutPhoneFile(const std::string& path, const std::string& bytes)
     {
         std::lock_guard lock(fs_->mutex);
@@ -370,6 +394,124 @@ TEST_F(FileSystemTest, ListingNeedsThePhoneOnline)
     std::vector<GSM_FS_CONTENTINFO> contents;
     EXPECT_EQ(fsCommands_.GetContentsInfo("/", contents), GSM_E_NOT_ONLINE);
     EXPECT_TRUE(handset().requests().empty());
+}
+
+// ---- folder and file operations -----------------------------------------------------
+
+TEST_F(FileSystemTest, FolderAndFileOperationsChangeThePhonesFileSystem)
+{
+    using Command = std::function<GSM_ERROR(CGSMFileSystem&)>;
+    // "ü" 16 and 17 times: 32 and 34 UTF-8 bytes, against the 32 of /Pictures.
+    std::string ue16;
+    for (int i = 0; i < 16; ++i)
+        ue16 += "\xC3\xBC";
+    const std::string ue17 = ue16 + "\xC3\xBC";
+    struct Case {
+        const char* what;
+        Command command;
+        std::string request;
+        GSM_ERROR code;
+        std::vector<std::string> gone;
+        std::vector<std::string> added;
+    } cases[] = {
+        {"remove a folder with what is in it", [](CGSMFileSystem& c) { return c.RemoveDir("/Pictures"); },
+         "AT+FSDE=\"/Pictures\"\r\n", GSM_OK,
+         {"d /Pictures", "d /Pictures/Holiday", "f /Pictures/logo.png", "f /Pictures/sunset.jpg"}, {}},
+        {"move a folder", [](CGSMFileSystem& c) { return c.MoveDir("/Pictures/Holiday", "/Other/Holiday"); },
+         "AT+FSDM=\"/Pictures/Holiday\",\"/Other/Holiday\"\r\n", GSM_OK, {"d /Pictures/Holiday"}, {"d /Other/Holiday"}},
+        {"copy a folder to a UTF-8 name", [](CGSMFileSystem& c) { return c.CopyDir("/Music", "/Other/M\xC3\xA9lodies"); },
+         "AT+FSDC=\"/Music\",\"/Other/M\xC3\xA9lodies\"\r\n", GSM_OK, {},
+         {"d /Other/M\xC3\xA9lodies", "f /Other/M\xC3\xA9lodies/ring.mmf"}},
+        {"rename a folder", [](CGSMFileSystem& c) { return c.RenameDir("/Other", "\xC3\x9C" "brige"); },
+         "AT+FSDN=\"/Other\",\"\xC3\x9C" "brige\",\"\"\r\n", GSM_OK, {"d /Other"}, {"d /\xC3\x9C" "brige"}},
+        {"create a folder", [](CGSMFileSystem& c) { return c.CreateDir("/Other", "Neu", 1, 2); },
+         "AT+FSDK=\"/Other\",\"Neu\",1,2,\"\"\r\n", GSM_OK, {}, {"d /Other/Neu"}},
+        {"create a folder whose name fills the limit in UTF-8 bytes",
+         [&](CGSMFileSystem& c) { return c.CreateDir("/Pictures", ue16, 0, 0); },
+         "AT+FSDK=\"/Pictures\",\"" + ue16 + "\",0,0,\"\"\r\n", GSM_OK, {}, {"d /Pictures/" + ue16}},
+        {"move a file", [](CGSMFileSystem& c) { return c.MoveFileA("/Pictures/logo.png", "/Pictures/Holiday/logo.png"); },
+         "AT+FSFM=\"/Pictures/logo.png\",\"/Pictures/Holiday/logo.png\"\r\n", GSM_OK, {"f /Pictures/logo.png"},
+         {"f /Pictures/Holiday/logo.png"}},
+        {"copy a file", [](CGSMFileSystem& c) { return c.CopyFileA("/Music/ring.mmf", "/Other/ring copy.mmf"); },
+         "AT+FSFC=\"/Music/ring.mmf\",\"/Other/ring copy.mmf\"\r\n", GSM_OK, {}, {"f /Other/ring copy.mmf"}},
+        {"rename a file to a UTF-8 name",
+         [](CGSMFileSystem& c) { return c.RenameFile("/Pictures/sunset.jpg", "Abend \xE2\x98\x80.jpg"); },
+         "AT+FSFN=\"/Pictures/sunset.jpg\",\"Abend \xE2\x98\x80.jpg\",\"\"\r\n", GSM_OK, {"f /Pictures/sunset.jpg"},
+         {"f /Pictures/Abend \xE2\x98\x80.jpg"}},
+
+        {"remove a missing folder", [](CGSMFileSystem& c) { return c.RemoveDir("/Nowhere"); },
+         "AT+FSDE=\"/Nowhere\"\r\n", GSMCmeError(2021), {}, {}},
+        {"remove a locked folder", [](CGSMFileSystem& c) { return c.RemoveDir("/Private"); },
+         "AT+FSDE=\"/Private\"\r\n", GSMCmeError(2020), {}, {}},
+        {"remove the root", [](CGSMFileSystem& c) { return c.RemoveDir("/"); }, "AT+FSDE=\"/\"\r\n", GSMCmeError(2007), {}, {}},
+        {"move a folder onto one that exists", [](CGSMFileSystem& c) { return c.MoveDir("/Music", "/Pictures"); },
+         "AT+FSDM=\"/Music\",\"/Pictures\"\r\n", GSMCmeError(2007), {}, {}},
+        {"move a folder into itself", [](CGSMFileSystem& c) { return c.MoveDir("/Pictures", "/Pictures/Holiday/P"); },
+         "AT+FSDM=\"/Pictures\",\"/Pictures/Holiday/P\"\r\n", GSMCmeError(2007), {}, {}},
+        {"copy a folder into a missing one", [](CGSMFileSystem& c) { return c.CopyDir("/Music", "/Nowhere/Music"); },
+         "AT+FSDC=\"/Music\",\"/Nowhere/Music\"\r\n", GSMCmeError(2021), {}, {}},
+        {"rename a folder to a name that exists", [](CGSMFileSystem& c) { return c.RenameDir("/Other", "Music"); },
+         "AT+FSDN=\"/Other\",\"Music\",\"\"\r\n", GSMCmeError(2007), {}, {}},
+        {"create a folder whose name is too long in UTF-8 bytes",
+         [&](CGSMFileSystem& c) { return c.CreateDir("/Pictures", ue17, 0, 0); },
+         "AT+FSDK=\"/Pictures\",\"" + ue17 + "\",0,0,\"\"\r\n", GSMCmeError(2007), {}, {}},
+        {"create a folder in a locked one", [](CGSMFileSystem& c) { return c.CreateDir("/Private", "x", 0, 0); },
+         "AT+FSDK=\"/Private\",\"x\",0,0,\"\"\r\n", GSMCmeError(2020), {}, {}},
+        {"move a file into a folder that does not take its type",
+         [](CGSMFileSystem& c) { return c.MoveFileA("/Music/ring.mmf", "/Pictures/ring.mmf"); },
+         "AT+FSFM=\"/Music/ring.mmf\",\"/Pictures/ring.mmf\"\r\n", GSMCmeError(2007), {}, {}},
+        {"move a file out of a locked folder", [](CGSMFileSystem& c) { return c.MoveFileA("/Private/diary.txt", "/Other/d.txt"); },
+         "AT+FSFM=\"/Private/diary.txt\",\"/Other/d.txt\"\r\n", GSMCmeError(2020), {}, {}},
+        {"copy a missing file", [](CGSMFileSystem& c) { return c.CopyFileA("/Pictures/none.jpg", "/Other/none.jpg"); },
+         "AT+FSFC=\"/Pictures/none.jpg\",\"/Other/none.jpg\"\r\n", GSMCmeError(2021), {}, {}},
+        {"copy a file onto one that exists", [](CGSMFileSystem& c) { return c.CopyFileA("/Pictures/logo.png", "/Pictures/sunset.jpg"); },
+         "AT+FSFC=\"/Pictures/logo.png\",\"/Pictures/sunset.jpg\"\r\n", GSMCmeError(2007), {}, {}},
+        {"rename a file to a name too long for its folder",
+         [&](CGSMFileSystem& c) { return c.RenameFile("/Pictures/logo.png", ue17); },
+         "AT+FSFN=\"/Pictures/logo.png\",\"" + ue17 + "\",\"\"\r\n", GSMCmeError(2007), {}, {}},
+    };
+    for (const Case& c : cases) {
+        ResetPhone();
+        std::vector<std::string> expected = PhoneTree();
+        for (const auto& gone : c.gone)
+            expected.erase(std::remove(expected.begin(), expected.end(), gone), expected.end());
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        std::sort(expected.begin(), expected.end());
+        handset().clearRequests();
+        EXPECT_EQ(c.command(fsCommands_), c.code) << c.what;
+        EXPECT_EQ(handset().requests(), std::vector<std::string>{c.request}) << c.what;
+        EXPECT_EQ(PhoneTree(), expected) << c.what;
+    }
+}
+
+TEST_F(FileSystemTest, OperationsOnTextsThatWouldEndTheirFieldSendNothing)
+{
+    const std::function<GSM_ERROR(CGSMFileSystem&)> commands[] = {
+        [](CGSMFileSystem& c) { return c.RemoveDir("/Other\",\"x"); },
+        [](CGSMFileSystem& c) { return c.MoveDir("/Music", "/Other/a\r\nAT+FSDE=\"/\""); },
+        [](CGSMFileSystem& c) { return c.CopyDir("/Mu\x1Asic", "/Other/Music"); },
+        [](CGSMFileSystem& c) { return c.RenameDir("/Other", "Other", "\x1B"); },
+        [](CGSMFileSystem& c) { return c.CreateDir("/Other", "a\"b", 0, 0); },
+        [](CGSMFileSystem& c) { return c.MoveFileA("/Music/ring.mmf\n", "/Other/ring.mmf"); },
+        [](CGSMFileSystem& c) { return c.CopyFileA("/Music/ring.mmf", "/Other/\""); },
+        [](CGSMFileSystem& c) { return c.RenameFile("/Music/ring.mmf", "r\rng.mmf"); },
+    };
+    const std::vector<std::string> before = PhoneTree();
+    for (const auto& command : commands)
+        EXPECT_EQ(command(fsCommands_), GSM_E_INVALIDARG);
+    EXPECT_TRUE(handset().requests().empty());
+    EXPECT_EQ(PhoneTree(), before);
+}
+
+TEST_F(FileSystemTest, OpenedLockedFolderTakesOperations)
+{
+    ASSERT_EQ(fsCommands_.SetLockState(-1, "/Private", GSM_FS_ATTR_FOLDER, GSM_FS_UNLOCK, "1234"), GSM_OK);
+    EXPECT_EQ(fsCommands_.MoveFileA("/Private/diary.txt", "/Other/diary.txt"), GSM_OK);
+    EXPECT_EQ(fsCommands_.RenameDir("/Private", "Secret"), GSM_OK);
+    EXPECT_EQ(fsCommands_.CreateDir("/Secret", "Notes", 0, 0), GSM_OK) << "the opened folder stays open under its new name";
+    EXPECT_EQ(PhoneFile("/Other/diary.txt"), "dear diary");
+    const std::vector<std::string> tree = PhoneTree();
+    EXPECT_NE(std::find(tree.begin(), tree.end(), "d /Secret/Notes"), tree.end());
 }
 
 // ---- uploads -------------------------------------------------------------------------

@@ -1,7 +1,14 @@
 // The file system ("FS" family): information, the current folder, folder
-// information, the paged listing, folder locks, file deletion and the two block
-// transfers with their CRC-32 and the "#END>" abort. Answers what
-// VLMGSMAPI/FileSystem.cpp asks.
+// information, the paged listing, folder locks, the folder and file operations
+// and the two block transfers with their CRC-32 and the "#END>" abort. Answers
+// what VLMGSMAPI/FileSystem.cpp asks.
+//
+// What the phone answers when it will not: "+CME ERROR: 2021" for a folder or
+// file that is not there (a missing source, a target in a missing folder),
+// 2020 for a locked folder that has not been opened with its password (the
+// folder or one above it), 2007 for what it refuses (an existing target, a name
+// longer than its folder allows in UTF-8 bytes or holding "/", a file type or
+// size the folder does not take, the root, a folder moved into itself).
 #include "tools/handset/FileSystem.h"
 
 #include <zlib.h>
@@ -121,6 +128,22 @@ public:
             return listing(fields(*args));
         if (auto args = request.argumentsAfter("AT+FSFE="))
             return deleteFile(fields(*args));
+        if (auto args = request.argumentsAfter("AT+FSDE="))
+            return removeFolder(fields(*args));
+        if (auto args = request.argumentsAfter("AT+FSDM="))
+            return moveFolder(fields(*args), false);
+        if (auto args = request.argumentsAfter("AT+FSDC="))
+            return moveFolder(fields(*args), true);
+        if (auto args = request.argumentsAfter("AT+FSDN="))
+            return renameFolder(fields(*args));
+        if (auto args = request.argumentsAfter("AT+FSDK="))
+            return createFolder(fields(*args));
+        if (auto args = request.argumentsAfter("AT+FSFM="))
+            return moveFile(fields(*args), false);
+        if (auto args = request.argumentsAfter("AT+FSFC="))
+            return moveFile(fields(*args), true);
+        if (auto args = request.argumentsAfter("AT+FSFN="))
+            return renameFile(fields(*args));
         if (auto args = request.argumentsAfter("AT+FSFW="))
             return upload(fields(*args));
         if (auto args = request.argumentsAfter("AT+FSFR="))
@@ -158,6 +181,46 @@ private:
         return (f.lockState == 1 || f.lockState == 2)
             && std::find(fs_->unlocked.begin(), fs_->unlocked.end(), f.path) == fs_->unlocked.end();
     }
+
+    // Whether the folder or one above it is locked and not opened.
+    bool lockedWithin(const std::string& path)
+    {
+        for (std::string at = path;; at = parentOf(at)) {
+            if (const PhoneFolder* f = folder(at); f && isLocked(*f))
+                return true;
+            if (at == "/")
+                return false;
+        }
+    }
+
+    // Whether the folder or file is the path or lies below it.
+    static bool within(const std::string& path, const std::string& top)
+    {
+        return path == top || (path.size() > top.size() && path.compare(0, top.size(), top) == 0
+                               && (top == "/" || path[top.size()] == '/'));
+    }
+
+    static std::string moved(const std::string& path, const std::string& from, const std::string& to)
+    {
+        return to + path.substr(from.size());
+    }
+
+    bool taken(const std::string& path) { return folder(path) || fs_->file(path); }
+
+    // A name the folder takes: not empty, no "/", no longer than its limit.
+    static bool nameFits(const PhoneFolder& dir, const std::string& name)
+    {
+        return !name.empty() && name.find('/') == std::string::npos
+            && static_cast<int>(name.size()) <= dir.maxNameLength;
+    }
+
+    static bool typeAccepted(const PhoneFolder& dir, int type)
+    {
+        return dir.fileTypes.empty() || type == 0
+            || std::find(dir.fileTypes.begin(), dir.fileTypes.end(), type) != dir.fileTypes.end();
+    }
+
+    static Reply answer(int code) { return Reply{code ? replies::cmeError(code) : replies::ok(), {}}; }
 
     // The folder record as "+FSCI" and "+FSDI" carry it, with its name or path.
     static std::string folderFields(const PhoneFolder& f, const std::string& name)
@@ -257,6 +320,152 @@ private:
             return Reply{replies::cmeError(kNotFound), {}};
         fs_->files.erase(it);
         return Reply{replies::ok(), {}};
+    }
+
+    // --- folders and files: remove, move, copy, rename, create ---
+
+    Reply removeFolder(const std::vector<std::string>& f)
+    {
+        const std::string path = resolve(text(f, 0));
+        if (!folder(path))
+            return answer(kNotFound);
+        if (lockedWithin(path))
+            return answer(kLocked);
+        if (path == "/")
+            return answer(kRefused);
+        auto& folders = fs_->folders;
+        auto& files = fs_->files;
+        auto& open = fs_->unlocked;
+        folders.erase(std::remove_if(folders.begin(), folders.end(), [&](const PhoneFolder& d) { return within(d.path, path); }),
+                      folders.end());
+        files.erase(std::remove_if(files.begin(), files.end(), [&](const PhoneFile& x) { return within(x.path, path); }),
+                    files.end());
+        open.erase(std::remove_if(open.begin(), open.end(), [&](const std::string& p) { return within(p, path); }), open.end());
+        if (within(fs_->currentFolder, path))
+            fs_->currentFolder = parentOf(path);
+        return answer(0);
+    }
+
+    // The folder with everything in it goes (or is copied) to `to`, its new full path.
+    int placeFolder(const std::string& from, const std::string& to, bool copy)
+    {
+        if (!folder(from))
+            return kNotFound;
+        const PhoneFolder* parent = folder(parentOf(to));
+        if (!parent)
+            return kNotFound;
+        if (lockedWithin(from) || lockedWithin(parent->path))
+            return kLocked;
+        if (from == "/" || to == "/" || taken(to) || within(to, from) || !nameFits(*parent, nameOf(to)))
+            return kRefused;
+        if (copy) {
+            std::vector<PhoneFolder> folders;
+            for (const auto& d : fs_->folders)
+                if (within(d.path, from)) {
+                    folders.push_back(d);
+                    folders.back().path = moved(d.path, from, to);
+                }
+            std::vector<PhoneFile> files;
+            for (const auto& x : fs_->files)
+                if (within(x.path, from)) {
+                    files.push_back(x);
+                    files.back().path = moved(x.path, from, to);
+                }
+            fs_->folders.insert(fs_->folders.end(), folders.begin(), folders.end());
+            fs_->files.insert(fs_->files.end(), files.begin(), files.end());
+            return 0;
+        }
+        for (auto& d : fs_->folders)
+            if (within(d.path, from))
+                d.path = moved(d.path, from, to);
+        for (auto& x : fs_->files)
+            if (within(x.path, from))
+                x.path = moved(x.path, from, to);
+        for (auto& p : fs_->unlocked)
+            if (within(p, from))
+                p = moved(p, from, to);
+        if (within(fs_->currentFolder, from))
+            fs_->currentFolder = moved(fs_->currentFolder, from, to);
+        return 0;
+    }
+
+    Reply moveFolder(const std::vector<std::string>& f, bool copy)
+    {
+        return answer(placeFolder(resolve(text(f, 0)), resolve(text(f, 1)), copy));
+    }
+
+    // The new name stays in the folder's own parent.
+    Reply renameFolder(const std::vector<std::string>& f)
+    {
+        const std::string path = resolve(text(f, 0));
+        const std::string name = text(f, 1);
+        if (!folder(path))
+            return answer(kNotFound);
+        if (path == "/" || name.find('/') != std::string::npos)
+            return answer(kRefused);
+        return answer(placeFolder(path, joined(parentOf(path), name), false));
+    }
+
+    // A new, empty folder: the name in the folder given, or the path itself
+    // when no name is given. It takes any type and size.
+    Reply createFolder(const std::vector<std::string>& f)
+    {
+        const std::string base = resolve(text(f, 0));
+        const std::string name = text(f, 1);
+        const std::string path = name.empty() ? base : joined(base, name);
+        const PhoneFolder* parent = folder(parentOf(path));
+        if (!parent)
+            return answer(kNotFound);
+        if (lockedWithin(parent->path))
+            return answer(kLocked);
+        if (path == "/" || taken(path) || !nameFits(*parent, nameOf(path)))
+            return answer(kRefused);
+        PhoneFolder made;
+        made.path = path;
+        fs_->folders.push_back(std::move(made));
+        return answer(0);
+    }
+
+    int placeFile(const std::string& from, const std::string& to, bool copy)
+    {
+        const PhoneFile* source = fs_->file(from);
+        if (!source)
+            return kNotFound;
+        const PhoneFolder* target = folder(parentOf(to));
+        if (!target)
+            return kNotFound;
+        if (lockedWithin(parentOf(from)) || lockedWithin(target->path))
+            return kLocked;
+        if (taken(to) || !nameFits(*target, nameOf(to)) || !typeAccepted(*target, source->fileType)
+            || (target->maxFileSize > 0 && source->bytes.size() > static_cast<std::size_t>(target->maxFileSize)))
+            return kRefused;
+        if (copy) {
+            PhoneFile made = *source;
+            made.path = to;
+            fs_->files.push_back(std::move(made));
+        } else {
+            for (auto& x : fs_->files)
+                if (x.path == from)
+                    x.path = to;
+        }
+        return 0;
+    }
+
+    Reply moveFile(const std::vector<std::string>& f, bool copy)
+    {
+        return answer(placeFile(resolve(text(f, 0)), resolve(text(f, 1)), copy));
+    }
+
+    // The new name stays in the file's own folder.
+    Reply renameFile(const std::vector<std::string>& f)
+    {
+        const std::string path = resolve(text(f, 0));
+        const std::string name = text(f, 1);
+        if (!fs_->file(path))
+            return answer(kNotFound);
+        if (name.find('/') != std::string::npos)
+            return answer(kRefused);
+        return answer(placeFile(path, joined(parentOf(path), name), false));
     }
 
     Reply setLock(const std::vector<std::string>& f)
