@@ -439,6 +439,11 @@ TEST_F(FileSystemTest, FolderAndFileOperationsChangeThePhonesFileSystem)
          "AT+FSFN=\"/Pictures/sunset.jpg\",\"Abend \xE2\x98\x80.jpg\",\"\"\r\n", GSM_OK, {"f /Pictures/sunset.jpg"},
          {"f /Pictures/Abend \xE2\x98\x80.jpg"}},
 
+        {"delete a file", [](CGSMFileSystem& c) { return c.DeleteFileA(-1, "/Music/ring.mmf"); },
+         "AT+FSFE=-1,\"/Music/ring.mmf\"\r\n", GSM_OK, {"f /Music/ring.mmf"}, {}},
+
+        {"delete a file in a locked folder", [](CGSMFileSystem& c) { return c.DeleteFileA(-1, "/Private/diary.txt"); },
+         "AT+FSFE=-1,\"/Private/diary.txt\"\r\n", GSMCmeError(2020), {}, {}},
         {"remove a missing folder", [](CGSMFileSystem& c) { return c.RemoveDir("/Nowhere"); },
          "AT+FSDE=\"/Nowhere\"\r\n", GSMCmeError(2021), {}, {}},
         {"remove a locked folder", [](CGSMFileSystem& c) { return c.RemoveDir("/Private"); },

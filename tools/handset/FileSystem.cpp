@@ -269,7 +269,7 @@ private:
         const PhoneFolder* dir = folder(path);
         if (!dir)
             return Reply{replies::cmeError(kNotFound), {}};
-        if (isLocked(*dir))
+        if (lockedWithin(path))
             return Reply{replies::cmeError(kLocked), {}};
         std::vector<std::string> entries;
         for (const auto& child : fs_->folders)
@@ -318,6 +318,8 @@ private:
         auto it = std::find_if(fs_->files.begin(), fs_->files.end(), [&](const PhoneFile& file) { return file.path == path; });
         if (it == fs_->files.end())
             return Reply{replies::cmeError(kNotFound), {}};
+        if (lockedWithin(parentOf(path)))
+            return Reply{replies::cmeError(kLocked), {}};
         fs_->files.erase(it);
         return Reply{replies::ok(), {}};
     }
@@ -493,7 +495,7 @@ private:
         const PhoneFolder* dir = folder(parentOf(path));
         if (!dir)
             return Reply{replies::cmeError(kNotFound), {}};
-        if (isLocked(*dir))
+        if (lockedWithin(dir->path))
             return Reply{replies::cmeError(kLocked), {}};
         const int type = number(f, 2);
         const long long length = std::atoll(text(f, 4).c_str());
@@ -578,8 +580,7 @@ private:
         const PhoneFile* file = fs_->file(path);
         if (!file)
             return Reply{replies::cmeError(kNotFound), {}};
-        const PhoneFolder* dir = folder(parentOf(path));
-        if (dir && isLocked(*dir))
+        if (lockedWithin(parentOf(path)))
             return Reply{replies::cmeError(kLocked), {}};
         download_ = Download{file->bytes, 0, 0};
         const uint32_t crc = checksum(file->bytes) + (fs_->wrongChecksum ? 1 : 0);
