@@ -82,6 +82,10 @@ TEST_F(ResyncRetry, SilentPhoneGetsFiveWakeUpCharactersThenFails)
     EXPECT_EQ(handset().requests(), std::vector<std::string>{"ATZ\r"});
     // The reset wait, then five unanswered "A"s with the wake delay between them.
     EXPECT_GE(took, kResetWaitMs + 5 * kEchoWaitMs + 4 * kComWakeDelayMs);
+    // The phone wakes; the next command line shows the "A"s it took before it.
+    handset().setSilent(false);
+    CGSMBasic().Ath();
+    EXPECT_EQ(handset().requests(), (std::vector<std::string>{"ATZ\r", "AAAAAATH0\r\n"}));
 }
 
 TEST_F(ResyncRetry, EchoedWakeUpWhoseReturnNeverCompletesFailsAfterFiveRounds)
