@@ -5,6 +5,7 @@
 #include "Platform/Serial/CommTypes.h"
 #include "Platform/Serial/SerialApi.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -112,7 +113,8 @@ private:
     std::string path_;
     bool realLines_ = false;
     bool hasCounters_ = false;
-    bool ctsFlow_ = false;
+    // Written by the caller's settings, read by the reader's error report.
+    std::atomic<bool> ctsFlow_{false};
     uint32_t counters_[3] = {0, 0, 0}; // frame, overrun, parity as last read
     std::shared_ptr<Simulated> simulated_;
 };

@@ -153,15 +153,16 @@ TEST_F(SerialLink, EverySplitPointOfARealReplyGivesTheSameResult)
 TEST_F(SerialLink, SilentPhoneTimesOutAndItsLateReplyReachesNoLaterExchange)
 {
     open();
-    // The reply comes 400 ms after the echo; the exchange waits 150 ms.
-    handset().setReplyDelay(400ms);
+    // The reply comes 2 s after the echo; the exchange waits 600 ms, time enough
+    // for the echo even on a loaded machine.
+    handset().setReplyDelay(2000ms);
     CCommParam slow("AT+CGMM\r");
-    EXPECT_EQ(COMM_Communicate(slow, 150), COMM_TIMEOUT);
+    EXPECT_EQ(COMM_Communicate(slow, 600), COMM_TIMEOUT);
     EXPECT_EQ(slow.GetTCPPosition(), nullptr);
     EXPECT_STREQ(slow.response, "AT+CGMM\r"); // the echo came, nothing matched
 
     // The late reply arrives while no request is published and is dropped.
-    std::this_thread::sleep_for(700ms);
+    std::this_thread::sleep_for(2000ms);
     handset().setReplyDelay(0ms);
     CCommParam next("AT\r");
     ASSERT_EQ(COMM_Communicate(next, kReplyWaitMs), COMM_OK);
@@ -180,7 +181,8 @@ TEST_F(SerialLink, LateBytesNeverCompleteTheNextExchange)
         const DWORD result = COMM_Communicate(racing, 22);
         ASSERT_TRUE(result == COMM_OK || result == COMM_TIMEOUT) << result;
         handset().setReplyDelay(0ms);
-        std::this_thread::sleep_for(40ms);
+        // Long enough for the racing reply to have landed, also on a loaded machine.
+        std::this_thread::sleep_for(200ms);
         CCommParam next("AT+CGMM\r");
         ASSERT_EQ(COMM_Communicate(next, kReplyWaitMs), COMM_OK) << "round " << round;
         EXPECT_STREQ(next.response, "AT+CGMM\r\r\nVELMORA VRN-A100\r\n\r\nOK\r\n") << "round " << round;
