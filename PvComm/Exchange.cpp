@@ -245,6 +245,7 @@ void UpdateLink(const std::function<void(Transport&)>& change)
     std::lock_guard lock(t.m);
     change(t);
     t.cv.notify_all();
+    t.writerCv.notify_all();
 }
 
 void DeliverBytes(const char* bytes, std::size_t count)
@@ -285,7 +286,7 @@ void RunWriter(const WriteFunction& write)
     Transport& t = State();
     std::unique_lock lock(t.m);
     for (;;) {
-        t.cv.wait_for(lock, 500ms, [&] { return t.threadExit || t.pendingWrite != 0; });
+        t.writerCv.wait_for(lock, 500ms, [&] { return t.threadExit || t.pendingWrite != 0; });
         if (t.threadExit)
             break;
         if (t.pendingWrite == 0)
@@ -302,7 +303,9 @@ void RunWriter(const WriteFunction& write)
         });
         lock.lock();
         t.writing = 0;
-        t.cv.notify_all();
+        // Only a caller whose exchange has already ended waits for the bytes back.
+        if (t.active != generation)
+            t.cv.notify_all();
     }
 }
 
@@ -366,7 +369,7 @@ DWORD COMM_Communicate(CCommParam& param, DWORD timeoutMs)
         t.writeBytes = param.request;
         t.writeLen = param.requestLen;
         t.pendingWrite = generation;
-        t.cv.notify_all();
+        t.writerCv.notify_one();
 
         const auto done = [&] { return t.completed == generation || t.LinkDownLocked(); };
         if (timeoutMs == INFINITE_WAIT)
@@ -386,7 +389,6 @@ DWORD COMM_Communicate(CCommParam& param, DWORD timeoutMs)
         t.active = 0;
         if (t.pendingWrite == generation)
             t.pendingWrite = 0;
-        t.cv.notify_all();
         // The writer lets go of the request's bytes before the request may return.
         t.cv.wait(lock, [&] { return t.writing != generation; });
     }

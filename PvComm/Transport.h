@@ -28,7 +28,10 @@ struct Transport {
 
     // The monitor.
     std::mutex m;
+    // The writer waits on a condition of its own, so that handing it a request
+    // wakes it alone, and a completion wakes only the exchange's caller.
     std::condition_variable cv;
+    std::condition_variable writerCv;
     CCommParam* published = nullptr;
     uint64_t generation = 0;   // of the last exchange begun
     uint64_t active = 0;       // of the exchange in flight (0 none)
