@@ -37,6 +37,7 @@ constexpr std::chrono::milliseconds kDefaultSplitGap{5};
 // this long in the middle.
 constexpr std::chrono::milliseconds kControlLineQuiet{100};
 constexpr int kBitsPerByte = 10;
+constexpr auto kSpinBelow = std::chrono::microseconds(100);
 constexpr std::size_t kReadChunk = 4096;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
@@ -264,6 +265,11 @@ void Handset::Impl::serve()
         timespec* wait = nullptr;
         if (next) {
             auto span = std::max(Clock::duration::zero(), *next - now);
+            // A paced byte is due within a byte's wire time: waking from a sleep
+            // that short comes late by the scheduler's latency, so the last stretch
+            // is polled without sleeping.
+            if (span < kSpinBelow)
+                span = Clock::duration::zero();
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
             timeout.tv_sec = ns / 1'000'000'000;
             timeout.tv_nsec = ns % 1'000'000'000;
