@@ -15,6 +15,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ constexpr char kListingQuestionText[] = "CME ERROR: 2000\n\nDo you want to conti
 constexpr int kMaxPacket = 64 * 1024;
 // A block length has at most this many digits.
 constexpr size_t kMaxCountDigits = 10;
+// Names tried for a download's temporary file before the download gives up.
+constexpr int kTempAttempts = 100;
 
 // The phone prompts for the next upload block.
 CTCPattern g_patPrompt(kNextBlock, true);
@@ -232,16 +235,33 @@ public:
         const std::filesystem::path target(m_target);
         if (target.filename().empty())
             return false;
-        std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.fmtmp")).string();
-        if (target.parent_path().empty())
-            pattern = "." + target.filename().string() + ".XXXXXX.fmtmp";
-        m_fd = mkstemps(pattern.data(), 6);
+        const std::string prefix = (target.parent_path() / ("." + target.filename().string() + ".")).string();
+        // Opened as any new file of the user's is (0666 less their umask), and
+        // never over a name that exists; mkstemp's 0600 would have to be widened
+        // by a guess at the umask.
+        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        try {
+            std::random_device random;
+            for (int attempt = 0; attempt < kTempAttempts && m_fd < 0; ++attempt) {
+                std::string path = prefix;
+                for (int i = 0; i < 6; ++i)
+                    path += kLetters[random() % (sizeof kLetters - 1)];
+                path += ".fmtmp";
+                m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (m_fd >= 0)
+                    m_path = path;
+                else if (errno != EEXIST)
+                    return false;
+            }
+        } catch (const std::exception&) {
+            return false;   // no source of random names
+        }
         if (m_fd < 0)
             return false;
-        m_path = pattern;
-        // The new file takes the old one's permissions, or the usual ones.
+        // A replaced file keeps its permissions.
         struct stat old {};
-        fchmod(m_fd, ::stat(m_target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+        if (::stat(m_target.c_str(), &old) == 0)
+            fchmod(m_fd, old.st_mode & 07777);
         return true;
     }
 

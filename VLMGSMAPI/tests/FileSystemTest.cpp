@@ -15,6 +15,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -656,6 +657,38 @@ TEST_F(FileSystemTest, DownloadReplacesAnOldTarget)
     ASSERT_EQ(fsCommands_.ReadFile(0, "/Pictures/logo.png", (pc_ / "logo.png").string(), nullptr), GSM_OK);
     EXPECT_EQ(TempDir::readFile(pc_ / "logo.png"), "PNG logo");
     EXPECT_EQ(FilesIn(pc_), std::set<std::string>{"logo.png"});
+}
+
+TEST_F(FileSystemTest, DownloadedFileKeepsTheUsersPermissions)
+{
+    // A new file is made as any other new file of the user's (their umask); a
+    // replaced one keeps the permissions it had.
+    struct Case {
+        mode_t umask;
+        int oldMode;   // -1: no old file
+        mode_t mode;
+    } cases[] = {
+        {077, -1, 0600},
+        {022, -1, 0644},
+        {002, -1, 0664},
+        {077, 0664, 0664},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path target = pc_ / "sunset.jpg";
+        std::filesystem::remove(target);
+        if (c.oldMode >= 0) {
+            TempDir::writeFile(target, "the old sunset");
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        const mode_t before = ::umask(c.umask);
+        const GSM_ERROR code = fsCommands_.ReadFile(0, "/Pictures/sunset.jpg", target.string(), nullptr);
+        ::umask(before);
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", old mode " << c.oldMode);
+        ASSERT_EQ(code, GSM_OK);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
 
 TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
