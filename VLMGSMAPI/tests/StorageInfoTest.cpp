@@ -155,11 +155,13 @@ TEST_F(StorageInfoTest, EveryStorageButPhoneMemorySharesOneEntry)
 
 TEST_F(StorageInfoTest, FileSystemInformationSetsTheUploadBlockSize)
 {
-    CGSMFileSystem::SizePacket = CGSMFileSystem::kDefaultPacket;
+    // A size the phone does not report, so that only the phone's answer can set 512.
+    CGSMFileSystem::SizePacket = 100;
     GSM_FILESYSTEM_INFO info;
     ASSERT_TRUE(VLMGSM_GetFileSystemInfo(info));
     EXPECT_EQ(info.blockSize, 512);
     EXPECT_EQ(CGSMFileSystem::SizePacket.load(), 512u);
+    CGSMFileSystem::SizePacket = CGSMFileSystem::kDefaultPacket;
 }
 
 } // namespace
