@@ -173,12 +173,3 @@ BENCHMARK(Upload)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(Download)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

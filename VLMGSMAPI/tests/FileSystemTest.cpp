@@ -72,14 +72,6 @@ std::string EveryByteFile(size_t size)
     return bytes;
 }
 
-std::set<std::string> FilesIn(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class FileSystemTest : public test::PhoneFixture {
 protected:
     void SetUp() override
@@ -648,7 +640,7 @@ TEST_F(FileSystemTest, EveryByteValueRoundTripsUpAndDown)
     EXPECT_EQ(progress.blocks.size(), 128u);
     EXPECT_EQ(progress.statuses.front(), GSM_FT_DOWNLOAD_HEADER);
     EXPECT_EQ(progress.statuses.back(), GSM_FT_DOWNLOAD_DONE);
-    EXPECT_EQ(FilesIn(pc_), (std::set<std::string>{"up.bin", "down.bin"}));
+    EXPECT_EQ(test::FilesIn(pc_), (std::set<std::string>{"up.bin", "down.bin"}));
 }
 
 TEST_F(FileSystemTest, DownloadReplacesAnOldTarget)
@@ -656,7 +648,7 @@ TEST_F(FileSystemTest, DownloadReplacesAnOldTarget)
     TempDir::writeFile(pc_ / "logo.png", "old logo, longer than the new one");
     ASSERT_EQ(fsCommands_.ReadFile(0, "/Pictures/logo.png", (pc_ / "logo.png").string(), nullptr), GSM_OK);
     EXPECT_EQ(TempDir::readFile(pc_ / "logo.png"), "PNG logo");
-    EXPECT_EQ(FilesIn(pc_), std::set<std::string>{"logo.png"});
+    EXPECT_EQ(test::FilesIn(pc_), std::set<std::string>{"logo.png"});
 }
 
 TEST_F(FileSystemTest, DownloadedFileKeepsTheUsersPermissions)
@@ -721,7 +713,7 @@ TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
         EXPECT_EQ(fsCommands_.ReadFile(0, "/Pictures/sunset.jpg", (pc_ / "sunset.jpg").string(), progress.callback()), c.code)
             << c.what;
         EXPECT_EQ(TempDir::readFile(pc_ / "sunset.jpg"), "the old sunset") << c.what;
-        EXPECT_EQ(FilesIn(pc_), std::set<std::string>{"sunset.jpg"}) << c.what;
+        EXPECT_EQ(test::FilesIn(pc_), std::set<std::string>{"sunset.jpg"}) << c.what;
         if (c.cancelAt != GSM_FT_DOWNLOAD_HEADER) {
             EXPECT_EQ(progress.failures, std::vector<GSM_ERROR>{c.code}) << c.what;
         }
@@ -739,7 +731,7 @@ TEST_F(FileSystemTest, RefusedDownloadReportsTheCode)
     EXPECT_EQ(fsCommands_.ReadFile(0, "/Other/none", (pc_ / "none").string(), progress.callback()), GSMCmeError(2021));
     EXPECT_EQ(progress.statuses, (std::vector<int>{GSM_FT_DOWNLOAD_REFUSED, GSM_FT_DOWNLOAD_FAILED}));
     EXPECT_EQ(progress.failures, (std::vector<GSM_ERROR>{GSMCmeError(2021), GSMCmeError(2021)}));
-    EXPECT_TRUE(FilesIn(pc_).empty());
+    EXPECT_TRUE(test::FilesIn(pc_).empty());
 }
 
 TEST_F(FileSystemTest, DownloadIntoAFolderThatCannotHoldTheTemporaryFile)
@@ -793,7 +785,7 @@ TEST_F(FileSystemTest, HangUpInTheMiddleOfADownload)
     EXPECT_EQ(code, GSM_E_LINK_LOST);
     EXPECT_EQ(progress.failures, std::vector<GSM_ERROR>{GSM_E_LINK_LOST});
     EXPECT_EQ(TempDir::readFile(pc_ / "sunset.jpg"), "the old sunset");
-    EXPECT_EQ(FilesIn(pc_), std::set<std::string>{"sunset.jpg"});
+    EXPECT_EQ(test::FilesIn(pc_), std::set<std::string>{"sunset.jpg"});
     EXPECT_EQ(connects_, std::vector<int>{0});
 }
 

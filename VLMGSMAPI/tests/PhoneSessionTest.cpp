@@ -47,14 +47,6 @@ std::string EveryByteFile(size_t size)
     return bytes;
 }
 
-std::set<std::string> FilesIn(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 GSM_PB_ITEM SimEntry(std::string name, std::string mobile)
 {
     GSM_PB_ITEM e;
@@ -253,7 +245,7 @@ TEST_F(PhoneSession, UserSessionFromPlugInToUnplugAndBack)
     std::filesystem::create_directories(returned);
     ASSERT_EQ(files_.ReadFile(0, "/Other/photo.bin", (returned / "photo.bin").string(), nullptr), GSM_OK);
     EXPECT_TRUE(TempDir::readFile(returned / "photo.bin") == bytes) << "the same bytes came back";
-    EXPECT_EQ(FilesIn(returned), std::set<std::string>{"photo.bin"}) << "no temporary file left";
+    EXPECT_EQ(test::FilesIn(returned), std::set<std::string>{"photo.bin"}) << "no temporary file left";
 
     // Nothing in the session made the phone look as if it had come again.
     test::pumpFor(std::chrono::milliseconds(2 * kUpSettleMs));
@@ -281,7 +273,7 @@ TEST_F(PhoneSession, UserSessionFromPlugInToUnplugAndBack)
     };
     for (const Refused& r : refused)
         EXPECT_EQ(r.command(), GSM_E_LINK_LOST) << r.what;
-    EXPECT_EQ(FilesIn(returned), std::set<std::string>{"photo.bin"});
+    EXPECT_EQ(test::FilesIn(returned), std::set<std::string>{"photo.bin"});
 
     // ---- plugged back in: announced again with nothing called
     handset().plugIn();

@@ -49,4 +49,12 @@ std::string TempDir::readFile(const std::filesystem::path& file)
     return s.str();
 }
 
+std::set<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 } // namespace test

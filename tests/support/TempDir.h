@@ -3,6 +3,7 @@
 // It also points XDG_CONFIG_HOME and XDG_DATA_HOME inside itself when asked, so
 // that settings and the local store of a test never touch the user's own.
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace test {
@@ -26,5 +27,9 @@ private:
     std::string oldConfig_, oldData_;
     bool hadConfig_ = false, hadData_ = false;
 };
+
+// The names of the entries of a folder: what a test expects to find there and
+// nothing more (no temporary file left behind).
+std::set<std::string> FilesIn(const std::filesystem::path& folder);
 
 } // namespace test

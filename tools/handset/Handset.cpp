@@ -105,6 +105,7 @@ public:
     void takeBodyByte(char c, Clock::time_point due, Clock::time_point now);
     void takeQuietBody(Clock::time_point now);
     void finishBody(std::string taken, bool asControl, Clock::time_point now);
+    void finishCountedBody(Clock::time_point now);
     void completeRequest(Clock::time_point now);
     Reply answer(const Request& request);
     std::optional<Reply> familyAnswer(const Request& request);
@@ -445,12 +446,7 @@ void Handset::Impl::takeBodyByte(char c, Clock::time_point due, Clock::time_poin
         finishBody(std::move(bodyBytes), true, now);
         return;
     }
-    // The body's own bytes; any taken beyond them while they read as a control
-    // line go back to the input.
-    for (std::size_t i = bodyBytes.size(); i > body->count; --i)
-        input.push_front({now, bodyBytes[i - 1]});
-    bodyBytes.resize(body->count);
-    finishBody(std::move(bodyBytes), false, now);
+    finishCountedBody(now);
 }
 
 void Handset::Impl::takeQuietBody(Clock::time_point now)
@@ -462,6 +458,13 @@ void Handset::Impl::takeQuietBody(Clock::time_point now)
         finishBody(std::move(bodyBytes), true, now);
         return;
     }
+    finishCountedBody(now);
+}
+
+// The body's own bytes; any taken beyond them while they read as a control
+// line go back to the input.
+void Handset::Impl::finishCountedBody(Clock::time_point now)
+{
     for (std::size_t i = bodyBytes.size(); i > body->count; --i)
         input.push_front({now, bodyBytes[i - 1]});
     bodyBytes.resize(body->count);
