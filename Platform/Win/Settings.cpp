@@ -1,5 +1,7 @@
 #include "Platform/Win/Settings.h"
 
+#include "Platform/Win/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -339,34 +341,15 @@ ReadResult readWhole(const std::string& path, std::string& content, int& error)
     return failed ? ReadResult::Failed : ReadResult::Read;
 }
 
-// Written to a temporary file in the same folder and renamed over the old one, so
-// that a crash or a full disk leaves either the old file or the new one.
+// Written through a temporary file renamed over the old one, so that a crash or
+// a full disk leaves either the old file or the new one.
 bool writeAtomically(const std::string& path, const std::string& content)
 {
     std::error_code ignored;
     const std::filesystem::path target(path);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return WriteFileAtomically(path, content);
 }
 
 std::string envOr(const char* name, const std::string& fallback)
