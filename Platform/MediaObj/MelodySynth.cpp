@@ -15,7 +15,7 @@ constexpr unsigned kMelodyChannels = 2;
 constexpr int kMidiChannels = 16;
 constexpr int kDrumBank = 128;
 // Ringtones play few voices at once, so the synthesiser can be louder than its default.
-constexpr double kGain = 0.5;
+constexpr double kGain = 0.8;
 
 // FluidSynth's warnings and notes would go to standard error; its errors still do.
 void quietenFluidSynth()
