@@ -2,40 +2,16 @@
 
 ISoundOutput::~ISoundOutput() = default;
 
-unsigned CSoundBuffer::Rate() const
-{
-    std::lock_guard lock(m_lock);
-    return m_rate;
-}
-
-unsigned CSoundBuffer::Channels() const
-{
-    std::lock_guard lock(m_lock);
-    return m_channels;
-}
-
-std::vector<int16_t> CSoundBuffer::Samples() const
-{
-    std::lock_guard lock(m_lock);
-    return m_samples;
-}
+unsigned CSoundBuffer::Rate() const { return locked([this] { return m_rate; }); }
+unsigned CSoundBuffer::Channels() const { return locked([this] { return m_channels; }); }
+std::vector<int16_t> CSoundBuffer::Samples() const { return locked([this] { return m_samples; }); }
+bool CSoundBuffer::Drained() const { return locked([this] { return m_drained; }); }
+bool CSoundBuffer::Flushed() const { return locked([this] { return m_flushed; }); }
 
 size_t CSoundBuffer::Frames() const
 {
     std::lock_guard lock(m_lock);
     return m_channels ? m_samples.size() / m_channels : 0;
-}
-
-bool CSoundBuffer::Drained() const
-{
-    std::lock_guard lock(m_lock);
-    return m_drained;
-}
-
-bool CSoundBuffer::Flushed() const
-{
-    std::lock_guard lock(m_lock);
-    return m_flushed;
 }
 
 void CSoundBuffer::HoldAfter(size_t frames)

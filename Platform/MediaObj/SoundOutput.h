@@ -51,6 +51,13 @@ public:
 private:
     friend class CBufferSoundOutput;
 
+    template <typename Read>
+    auto locked(Read read) const
+    {
+        std::lock_guard lock(m_lock);
+        return read();
+    }
+
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     unsigned m_rate = 0, m_channels = 0;

@@ -47,6 +47,18 @@ struct Case {
     uint32_t lengthMs;
 };
 
+template <size_t N>
+void expectScores(const Case (&cases)[N])
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto score = Read(c.file);
+        ASSERT_TRUE(score);
+        EXPECT_EQ(Written(*score), c.events);
+        EXPECT_EQ(score->lengthMs, c.lengthMs);
+    }
+}
+
 TEST(ScoreReaderTest, ScoreTracksBecomeTimedEvents)
 {
     const std::string mobileSequence = std::string("\x00\xC0\x05", 3)     // program 5 on channel 0
@@ -83,13 +95,7 @@ TEST(ScoreReaderTest, ScoreTracksBecomeTimedEvents)
         {"the mobile format", MelodyOf(MobileTrack(0, mobileSequence)),
             "0 program 0 5\n0 on 0 69 64\n200 off 0 69\n512 cc 0 7 80\n512 on 0 71 64\n512 bend 0 10240\n712 off 0 71\n", 712},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto score = Read(c.file);
-        ASSERT_TRUE(score);
-        EXPECT_EQ(Written(*score), c.events);
-        EXPECT_EQ(score->lengthMs, c.lengthMs);
-    }
+    expectScores(cases);
 }
 
 // What the reader cannot play is left out; what comes before it, and the other tracks, play.
@@ -123,13 +129,7 @@ TEST(ScoreReaderTest, PartsThatCannotBePlayedAreSkipped)
             MelodyOf(HandyPhoneTrack(1, oneNote.substr(0, oneNote.size() - 4) + Length(16000) + Note(0, 1, 1, 10) + EndOfSequence(0), kBase50ms)),
             "0 on 0 60 100\n100 off 0 60\n", mmf::kMaxScoreMs},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto score = Read(c.file);
-        ASSERT_TRUE(score);
-        EXPECT_EQ(Written(*score), c.events);
-        EXPECT_EQ(score->lengthMs, c.lengthMs);
-    }
+    expectScores(cases);
 }
 
 TEST(ScoreReaderTest, AMelodyWithNothingToPlayHasNoScore)
