@@ -293,7 +293,8 @@ std::optional<Score> ReadScore(const BYTE* file, size_t length)
     for (const Chunk& chunk : contents->chunks) {
         const auto track = IsScoreTrack(chunk) ? ReadScoreTrack(file, length, chunk) : std::nullopt;
         // A compressed sequence, a time base not defined or a track without sequence data
-        // cannot be played: the track is skipped.
+        // cannot be played: the track is skipped. The setup data holds voice parameters for
+        // the phone's own synthesiser, which a General MIDI font has no use for.
         if (!track || !track->sequence || track->formatType == kScoreFormatMobileCompressed)
             continue;
         const uint32_t durationMs = timeBaseMs(track->durationBase), gateMs = timeBaseMs(track->gateTimeBase);
