@@ -85,9 +85,15 @@ bool _CGSMOrganizer::ParseEntry(const CCommParam& param, GSM_ORG_KIND kind, GSM_
     return true;
 }
 
+// No entry has index 0 (a rewrite of 0 would add one): an answer without an
+// index above 0 has none.
 bool _CGSMOrganizer::ParseNewIndex(const CCommParam& param, GSM_ORG_KIND kind, int& newIndex)
 {
-    return RecordFields(param, Shape(kind).writePrefix).Int("\r\n", newIndex).Parsed();
+    int index = 0;
+    if (!RecordFields(param, Shape(kind).writePrefix).Int("\r\n", index).Parsed() || index <= 0)
+        return false;
+    newIndex = index;
+    return true;
 }
 
 // ---- requests -------------------------------------------------------------------

@@ -274,6 +274,32 @@ TEST_F(Organizer, AnswerThatDoesNotFitIsRetried)
     EXPECT_EQ(scheduleText(1), kGerman);
 }
 
+TEST_F(Organizer, EntryWithEmptyNumbersIsReadAtOnce)
+{
+    int index = 0;
+    schedule_.WriteSchedule(0, Date(2025, 3, 4, 10, 30, 0), 0, Invalid(), "no alarm", index);
+    CGSMToDoList todo;
+    todo.WriteToDoList(0, GSM_TODO_ENABLE | 2, 0, Invalid(), Invalid(), Date(2024, 12, 31, 7, 20, 0), "plan", index);
+    handset().withState([](handset::HandsetState& state) { state.data.emptyNumbers = true; });
+    handset().clearRequests();
+
+    COleDateTime start, alarm;
+    int flag = -1;
+    std::string text;
+    schedule_.ReadSchedule(1, start, &flag, alarm, text);   // second 0 and the alarm flag empty
+    EXPECT_EQ(start, Date(2025, 3, 4, 10, 30, 0));
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(text, "no alarm");
+
+    unsigned long flags = 0;
+    COleDateTime until, done, written;
+    todo.ReadToDoList(1, &flags, &flag, until, done, written, text);   // most of the 26 empty
+    EXPECT_EQ(flags, GSM_TODO_ENABLE | 2u);
+    EXPECT_EQ(written, Date(2024, 12, 31, 7, 20, 0));
+    EXPECT_EQ(done, Date(2000, 1, 1));
+    EXPECT_EQ(handset().requests().size(), 2u);   // no try repeated
+}
+
 TEST_F(Organizer, NothingIsSentWhileOffline)
 {
     _CGSMBase::SetOnlineFlag(false);
