@@ -164,10 +164,11 @@ GSM_ERROR _CGSMOrganizer::TryWrite(const std::string& request, int& newIndex)
 // The phone cannot rewrite an entry in place: a rewrite deletes the old entry
 // and writes the new one, all under the phone lock. So that a write that fails
 // after the delete does not lose the entry, the old entry is read first; after
-// the failed write it is written back as the phone gave it, and the write's
-// failure is thrown with newIndex set to where the old entry now is. Only when
-// that fails as well (the link went, or the old texts cannot be sent back) is
-// GSM_E_ORG_ENTRY_LOST thrown: the entry is gone from the phone.
+// the failed write it is written back as the phone gave it, newIndex is set to
+// where it now is, and the write's failure is thrown. When the phone refuses
+// that as well (or the old texts cannot be sent back), GSM_E_ORG_ENTRY_LOST says
+// the entry is gone. A link lost on the way is link loss: what the phone holds
+// is then not known, and nothing more can be sent.
 void _CGSMOrganizer::WriteEntry(int oldIndex, const std::string& request, int& newIndex)
 {
     std::lock_guard<std::recursive_mutex> session(PhoneLock());
@@ -188,8 +189,15 @@ void _CGSMOrganizer::WriteEntry(int oldIndex, const std::string& request, int& n
     const GSM_ERROR code = TryWrite(request, newIndex);
     if (code == GSM_OK)
         return;
+    if (code == GSM_E_LINK_LOST)
+        throw _gsm_error(GSM_E_LINK_LOST, nullptr);
+    if (restore.empty())
+        throw _gsm_error(GSM_E_ORG_ENTRY_LOST, nullptr);
     int restoredIndex = 0;
-    if (restore.empty() || TryWrite(restore, restoredIndex) != GSM_OK)
+    const GSM_ERROR restored = TryWrite(restore, restoredIndex);
+    if (restored == GSM_E_LINK_LOST)
+        throw _gsm_error(GSM_E_LINK_LOST, nullptr);
+    if (restored != GSM_OK)
         throw _gsm_error(GSM_E_ORG_ENTRY_LOST, nullptr);
     newIndex = restoredIndex;
     throw _gsm_error(code, nullptr);

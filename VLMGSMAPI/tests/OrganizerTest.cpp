@@ -4,7 +4,9 @@
 
 #include "OnlinePhone.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,6 +231,41 @@ TEST_F(Organizer, RewriteThatCannotPutTheOldEntryBackSaysItIsGone)
               GSM_E_ORG_ENTRY_LOST);
     EXPECT_EQ(ThrownCode([&] { scheduleText(1); }), GSMCmeError(22));
     EXPECT_EQ(scheduleUsed(), 0u);
+}
+
+TEST_F(Organizer, RewriteWhoseLinkGoesDuringTheWriteIsLinkLoss)
+{
+    writeSchedule("old");
+    handset().clearRequests();
+    // The phone takes the new entry's request and is unplugged before it answers.
+    handset().addRule(Rule::noAnswer("AT+SCXW"));
+    std::thread unplug([&] {
+        if (handset().waitForRequests(3, std::chrono::seconds(5)))   // read, delete, write
+            handset().hangUp();
+    });
+    int index = -1;
+    const GSM_ERROR code = ThrownCode([&] {
+        schedule_.WriteSchedule(1, Date(2025, 3, 4), 0, Date(2025, 3, 4), "new", index);
+    });
+    unplug.join();
+    EXPECT_EQ(code, GSM_E_LINK_LOST);
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(Organizer, RestoredEntryTellsWhereItIsNow)
+{
+    writeSchedule("first");
+    writeSchedule("second");
+    schedule_.DeleteSchedule(1);
+    handset().addRule(Rule::cmeError("AT+SCXW", 20));   // the new entry is refused once
+
+    // The old entry of slot 2 goes back into the lowest free slot, 1.
+    int index = 0;
+    EXPECT_EQ(ThrownCode([&] { schedule_.WriteSchedule(2, Date(2025, 3, 4), 0, Date(2025, 3, 4), "new", index); }),
+              GSMCmeError(20));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(scheduleText(1), "second");
+    EXPECT_EQ(ThrownCode([&] { scheduleText(2); }), GSMCmeError(22));
 }
 
 TEST_F(Organizer, RewriteThatFailsBeforeTheDeleteLeavesTheOldEntry)
