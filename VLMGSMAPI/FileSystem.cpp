@@ -176,38 +176,55 @@ bool EndTransfer()
         || memmem(param.response, param.responseLen, "#END>", 5) != nullptr;
 }
 
-// The reply to "##>" during a download is framed by its own byte count:
-// "+FSFR: <count>,<number>," and count raw bytes, then "#". Until they are all in,
-// no terminal pattern may end the exchange (the data may hold any of them); then
-// the patterns are tested on what follows the data. A reply of another form
-// (the final OK, an error) is left to the patterns.
-} // namespace
+// A download block is "+FSFR: <count>,<number>," and count raw bytes, then "#".
+enum class BlockHead { None, Partial, Whole };
 
-TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
+// The head of the block line in the bytes: its count and number and where the
+// data begin. Partial while the head may still be arriving; None for a reply of
+// another form (the final OK, an error) or a number of more digits than a block
+// length has.
+BlockHead ScanBlockHead(const char* response, size_t length, uint64_t (&values)[2], size_t& dataAt)
 {
     if (!response || length == 0)
-        return TCP_FRAMING_NONE;
+        return BlockHead::None;
     const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
     if (!prefix)
-        return TCP_FRAMING_NONE;
+        return BlockHead::None;
     size_t at = static_cast<size_t>(prefix - response) + kBlockPrefixLen;
-    uint64_t count = 0;
-    for (int field = 0; field < 2; ++field) {
+    for (uint64_t& value : values) {
         size_t digits = 0;
-        uint64_t value = 0;
-        while (at < length && response[at] >= '0' && response[at] <= '9' && digits <= kMaxCountDigits) {
+        value = 0;
+        while (at < length && response[at] >= '0' && response[at] <= '9') {
+            if (++digits > kMaxCountDigits)
+                return BlockHead::None;
             value = value * 10 + static_cast<uint64_t>(response[at] - '0');
             ++at;
-            ++digits;
         }
         if (at == length)
-            return digits <= kMaxCountDigits ? TCP_FRAMING_PARTIAL : TCP_FRAMING_NONE;
+            return BlockHead::Partial;
         if (digits == 0 || response[at] != ',')
-            return TCP_FRAMING_NONE;   // not a block line: the parser will say so
+            return BlockHead::None;
         ++at;
-        if (field == 0)
-            count = value;
     }
+    dataAt = at;
+    return BlockHead::Whole;
+}
+
+} // namespace
+
+// Until a block's bytes are all in, no terminal pattern may end the exchange (the
+// data may hold any of them); then the patterns are tested on what follows the
+// data. A reply of another form is left to the patterns.
+TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
+{
+    uint64_t values[2] = {0, 0};
+    size_t at = 0;
+    switch (ScanBlockHead(response, length, values, at)) {
+    case BlockHead::None: return TCP_FRAMING_NONE;
+    case BlockHead::Partial: return TCP_FRAMING_PARTIAL;
+    case BlockHead::Whole: break;
+    }
+    const uint64_t count = values[0];
     // A block that cannot fit the response is no block: the patterns decide, and
     // the parser reports it.
     if (at + count + 1 > CCommParam::kMaxResponseLen)
@@ -449,25 +466,10 @@ bool CGSMFileSystem::ParseFileHeader(const CCommParam& param, GSM_FS_FILEHEADER&
 
 bool CGSMFileSystem::ParseBlock(const char* response, DWORD length, GSM_FS_BLOCKINFO& block, const char*& data)
 {
-    if (!response || length == 0)
-        return false;
-    const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
-    if (!prefix)
-        return false;
-    size_t at = static_cast<size_t>(prefix - response) + kBlockPrefixLen;
     uint64_t values[2] = {0, 0};
-    for (uint64_t& value : values) {
-        size_t digits = 0;
-        while (at < length && response[at] >= '0' && response[at] <= '9') {
-            if (++digits > kMaxCountDigits)
-                return false;
-            value = value * 10 + static_cast<uint64_t>(response[at] - '0');
-            ++at;
-        }
-        if (digits == 0 || at >= length || response[at] != ',')
-            return false;
-        ++at;
-    }
+    size_t at = 0;
+    if (ScanBlockHead(response, length, values, at) != BlockHead::Whole)
+        return false;
     // The data must be in the reply, with the "#" behind them.
     if (values[0] >= length || at + values[0] >= length || response[at + values[0]] != '#')
         return false;
