@@ -10,19 +10,6 @@
 
 namespace {
 
-// A valid used count moves by one, never below 0 nor above the total.
-template <typename Counts>
-void MoveCount(cache::Item<Counts>& item, DWORD Counts::*used, DWORD Counts::*total, int delta)
-{
-    item.Adjust([&](Counts& counts) {
-        DWORD& value = counts.*used;
-        if (delta > 0 && value < counts.*total)
-            ++value;
-        else if (delta < 0 && value > 0)
-            --value;
-    });
-}
-
 struct ListShape {
     const char* family;        // "AT+<family>R?" and so on
     const char* readPrefix;    // the prefix of the count and entry answers
@@ -35,13 +22,13 @@ struct ListShape {
 
 const ListShape kShapes[] = {
     {"SCX", "SCXR: ", "SCXW: ", 3, 15, 1,
-     [](int delta) { MoveCount(cache::ScheduleCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
+     [](int delta) { cache::MoveUsed(cache::ScheduleCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
     {"ANX", "ANXR: ", "ANXW: ", 3, 12, 1,
-     [](int delta) { MoveCount(cache::AnniversaryCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
+     [](int delta) { cache::MoveUsed(cache::AnniversaryCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
     {"RCX", "RCXR: ", "RCXW: ", 5, 15, 3,
-     [](int delta) { MoveCount(cache::ReservedCallCounts(), &RVC_STORAGE_INFO::value1, &RVC_STORAGE_INFO::value2, delta); }},
+     [](int delta) { cache::MoveUsed(cache::ReservedCallCounts(), &RVC_STORAGE_INFO::value1, &RVC_STORAGE_INFO::value2, delta); }},
     {"TOX", "TOXR: ", "TOXW: ", 3, 26, 1,
-     [](int delta) { MoveCount(cache::ToDoCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
+     [](int delta) { cache::MoveUsed(cache::ToDoCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
 };
 
 constexpr size_t kMaxCounts = 5;
