@@ -190,12 +190,18 @@ private:
             m_events.pop_front();
             lock.unlock();
             bool go = true;
-            if (event.closing)
-                m_callback(event.status, event.code == GSM_OK ? nullptr : StatusData(event.code));
-            else if (event.status == GSM_FT_DOWNLOAD_HEADER)
-                go = m_callback(event.status, &event.header);
-            else
-                go = m_callback(event.status, &event.block);
+            // A callback that throws cancels: nothing of the caller's crosses
+            // this thread, and the phone is still taken out of the transfer.
+            try {
+                if (event.closing)
+                    m_callback(event.status, event.code == GSM_OK ? nullptr : StatusData(event.code));
+                else if (event.status == GSM_FT_DOWNLOAD_HEADER)
+                    go = m_callback(event.status, &event.header);
+                else
+                    go = m_callback(event.status, &event.block);
+            } catch (...) {
+                go = false;
+            }
             lock.lock();
             if (!go && !m_cancelled) {
                 m_cancelled = true;
