@@ -106,6 +106,22 @@ void AnniversaryFromEntry(const GSM_ORG_ENTRY& entry, COleDateTime& date, int& a
     text = entry.texts[0];
 }
 
+// The done and write dates are each a full date group without its second (the
+// place stays 0): weekday, day, month, year, -, minute, hour from `at` on.
+static_assert(kDoneMinute == kDoneWeekday + 5 && kDoneHour == kDoneWeekday + 6);
+static_assert(kWrittenMinute == kWrittenWeekday + 5 && kWrittenHour == kWrittenWeekday + 6);
+
+void PlaceToDoDate(std::vector<int>& v, size_t at, const COleDateTime& date)
+{
+    const DateParts p(date);
+    v[at] = p.weekday;
+    v[at + 1] = p.day;
+    v[at + 2] = p.month;
+    v[at + 3] = p.year;
+    v[at + 5] = p.minute;
+    v[at + 6] = p.hour;
+}
+
 // The to-do entry by its named places.
 void ToDoFromEntry(const GSM_ORG_ENTRY& entry, unsigned long& flags, int& alarmFlag, COleDateTime& until,
                    COleDateTime& done, COleDateTime& written, std::string& text)
@@ -303,22 +319,9 @@ void CGSMToDoList::WriteToDoList(unsigned int oldIndex, unsigned long flags, int
         v[kUntilMinute] = u.minute;
         v[kUntilHour] = u.hour;
     }
-    if (flags & GSM_TODO_DONE) {
-        const DateParts d(done);
-        v[kDoneWeekday] = d.weekday;
-        v[kDoneDay] = d.day;
-        v[kDoneMonth] = d.month;
-        v[kDoneYear] = d.year;
-        v[kDoneMinute] = d.minute;
-        v[kDoneHour] = d.hour;
-    }
-    const DateParts w(written);
-    v[kWrittenWeekday] = w.weekday;
-    v[kWrittenDay] = w.day;
-    v[kWrittenMonth] = w.month;
-    v[kWrittenYear] = w.year;
-    v[kWrittenMinute] = w.minute;
-    v[kWrittenHour] = w.hour;
+    if (flags & GSM_TODO_DONE)
+        PlaceToDoDate(v, kDoneWeekday, done);
+    PlaceToDoDate(v, kWrittenWeekday, written);
     WriteEntry(static_cast<int>(oldIndex), WriteRequest(GSM_ORG_TODO, v, {text}), newIndex);
 }
 
