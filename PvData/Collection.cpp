@@ -27,7 +27,9 @@ void CPvCollection::NextGeneration()
     ++g_generation;
 }
 
-CPvCollection::CPvCollection(std::initializer_list<STORAGE> stores)
+CPvCollection::CPvCollection(std::initializer_list<STORAGE> stores, UINT addedText, UINT savedText)
+    : m_addedText(addedText)
+    , m_savedText(savedText)
 {
     for (STORAGE s : stores)
         m_served = static_cast<STORAGE>(m_served | s);
@@ -211,7 +213,43 @@ bool CPvCollection::LoadPC()
     return true;
 }
 
-bool CPvCollection::AddToPC(std::unique_ptr<CPvItem>& item, UINT addedText)
+bool CPvCollection::AddItem(std::unique_ptr<CPvItem>& item)
+{
+    if (!item || !Accepts(*item) || !(m_served & item->GetStorage()))
+        return false;
+    switch (item->GetStorage()) {
+    case STORAGE_PC: return AddToPC(item);
+    case STORAGE_PHONE:
+    case STORAGE_SIM: return AddToPhone(item);
+    default: return false;
+    }
+}
+
+bool CPvCollection::SaveItem(CPvItem* item)
+{
+    if (!item || !Accepts(*item) || !IsIn(item))
+        return false;
+    switch (item->GetStorage()) {
+    case STORAGE_PC: return SaveToPC(item);
+    case STORAGE_PHONE:
+    case STORAGE_SIM: return SaveToPhone(*item);
+    default: return false;
+    }
+}
+
+bool CPvCollection::DeleteItem(CPvItem* item)
+{
+    if (!item || !Accepts(*item) || !IsIn(item))
+        return false;
+    switch (item->GetStorage()) {
+    case STORAGE_PC: return DeleteFromPC(item);
+    case STORAGE_PHONE:
+    case STORAGE_SIM: return DeleteFromPhone(*item);
+    default: return false;
+    }
+}
+
+bool CPvCollection::AddToPC(std::unique_ptr<CPvItem>& item)
 {
     IPimStore* store = PvDataGetPimStore();
     if (!store)
@@ -220,16 +258,16 @@ bool CPvCollection::AddToPC(std::unique_ptr<CPvItem>& item, UINT addedText)
     if (store->Add(*item) != PimResult::Done)
         return false;
     Append(std::move(item));
-    SetStatusText(addedText);
+    SetStatusText(m_addedText);
     return true;
 }
 
-bool CPvCollection::SaveToPC(CPvItem* item, UINT savedText)
+bool CPvCollection::SaveToPC(CPvItem* item)
 {
     IPimStore* store = PvDataGetPimStore();
     if (!store || store->Rewrite(*item) != PimResult::Done)
         return false;
-    SetStatusText(savedText);
+    SetStatusText(m_savedText);
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
     // Writes a new item to its store and lists it: true, and the collection
     // owns it (the pointer is empty); false or an exception, and it stays with
     // the caller.
-    virtual bool AddItem(std::unique_ptr<CPvItem>& item) = 0;
+    virtual bool AddItem(std::unique_ptr<CPvItem>& item);
     template <typename T>
     bool AddItem(std::unique_ptr<T>& item)
     {
@@ -59,10 +59,10 @@ public:
         return ok;
     }
     // Rewrites a listed item in its store.
-    virtual bool SaveItem(CPvItem* item) = 0;
+    virtual bool SaveItem(CPvItem* item);
     // Deletes a listed item from its store; on success it is unlinked and
     // destroyed.
-    virtual bool DeleteItem(CPvItem* item) = 0;
+    virtual bool DeleteItem(CPvItem* item);
 
     // Removes and destroys the items whose store shares a bit with the mask;
     // the others keep their order. Load states stay.
@@ -89,7 +89,15 @@ public:
     void SetLoadState(STORAGE storage, LOADSTATE state);
 
 protected:
-    explicit CPvCollection(std::initializer_list<STORAGE> stores);
+    // The stores served and the status texts of an add and a rewrite.
+    CPvCollection(std::initializer_list<STORAGE> stores, UINT addedText, UINT savedText);
+
+    // Whether the item is of this collection's kind.
+    virtual bool Accepts(const CPvItem& item) const = 0;
+    // The phone and SIM sides of add, rewrite and delete.
+    virtual bool AddToPhone(std::unique_ptr<CPvItem>& item) = 0;
+    virtual bool SaveToPhone(CPvItem& item) = 0;
+    virtual bool DeleteFromPhone(CPvItem& item) = 0;
 
     // The PC side, through the local store (PimStore.h).
     virtual bool LoadPC();
@@ -108,9 +116,9 @@ protected:
     // otherwise) and is removed.
     void TakeStoreID(CPvItem& item, long id);
 
-    // The PC branches of add, rewrite and delete (texts for the status bar).
-    bool AddToPC(std::unique_ptr<CPvItem>& item, UINT addedText);
-    bool SaveToPC(CPvItem* item, UINT savedText);
+    // The PC sides, through the local store.
+    bool AddToPC(std::unique_ptr<CPvItem>& item);
+    bool SaveToPC(CPvItem* item);
     bool DeleteFromPC(CPvItem* item);
 
     // A load of the mask's store is about to start.
@@ -123,5 +131,7 @@ private:
 
     ItemList m_items;
     STORAGE m_served = STORAGE_NONE;
+    UINT m_addedText;
+    UINT m_savedText;
     LOADSTATE m_states[3] = {LOADSTATE_NOT_LOADED, LOADSTATE_NOT_LOADED, LOADSTATE_NOT_LOADED};
 };

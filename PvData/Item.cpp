@@ -77,7 +77,8 @@ CPvItem* CPvItem::Move(STORAGE target, bool* sourceKept)
         *sourceKept = false;
     if (target == m_storage)
         return this;
-    return FinishMove(AddCopy(Clone(target)), sourceKept);
+    // The kind's own copy rules (a split, a new status) hold for a move too.
+    return FinishMove(Copy(target), sourceKept);
 }
 
 bool CPvItem::Save()

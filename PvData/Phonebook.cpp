@@ -5,6 +5,7 @@
 #include "PvData/Phonebook.h"
 
 #include "PvData/PhoneLoad.h"
+#include "PvData/PhoneSide.h"
 #include "PvData/StatusText.h"
 
 #include "Resources/TextIds.h"
@@ -18,14 +19,13 @@
 
 #include <mutex>
 
+using phoneside::CodeOf;
+using phoneside::PhoneChanged;
+using phoneside::PhoneStore;
+
 namespace {
 
 constexpr const char* kTextTooLongFallback = "Text string too long.";
-
-GSM_STORAGE PhoneStore(STORAGE storage)
-{
-    return static_cast<GSM_STORAGE>(ToPhoneStorage(storage));
-}
 
 // The phone's answers for a slot that holds nothing.
 bool IsEmptySlot(GSM_ERROR code)
@@ -41,12 +41,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
 
-[[noreturn]] void PhoneChanged()
-{
-    PvDataMessageBox(textid::IDS_PHONE_ENTRY_CHANGED, MB_OK);
-    throw _gsm_error(PVDATA_E_PHONE_CHANGED, "");
-}
-
 void TextTooLong()
 {
     PvDataMessageBox(textid::IDS_TEXT_TOO_LONG, MB_OK, kTextTooLongFallback);
@@ -58,18 +52,6 @@ bool Limits(STORAGE storage, GSM_PB_RESTRICTION& limits)
         return true;
     PvDataMessageBox(textid::IDS_PB_LIMITS_UNKNOWN, MB_OK | MB_ICONWARNING);
     return false;
-}
-
-// The code of a phone command, or GSM_OK when it returned.
-template <typename Command>
-GSM_ERROR Run(Command&& command)
-{
-    try {
-        command();
-    } catch (const _gsm_error& e) {
-        return e.GetErrorCode();
-    }
-    return GSM_OK;
 }
 
 } // namespace
@@ -249,19 +231,10 @@ CPvItem* CPhonebookItem::Copy(STORAGE target)
     return AddCopy(std::move(copy));
 }
 
-CPvItem* CPhonebookItem::Move(STORAGE target, bool* sourceKept)
-{
-    if (sourceKept)
-        *sourceKept = false;
-    if (target == GetStorage())
-        return this;
-    return FinishMove(Copy(target), sourceKept);
-}
-
 // ---- the collection -----------------------------------------------------------
 
 CPhonebook::CPhonebook()
-    : CPvCollection({STORAGE_PC, STORAGE_PHONE, STORAGE_SIM})
+    : CPvCollection({STORAGE_PC, STORAGE_PHONE, STORAGE_SIM}, textid::IDS_PHONEBOOK_ADDED, textid::IDS_PHONEBOOK_SAVED)
 {
 }
 
@@ -289,7 +262,7 @@ bool CPhonebook::LoadPhone(STORAGE storage, CLoadObserver& observer)
         if (!load.NextSlot())
             break;
         GSM_PB_ITEM record;
-        const GSM_ERROR code = Run([&] { pb.ReadItem(gs, static_cast<int>(index), &record, false); });
+        const GSM_ERROR code = CodeOf([&] { pb.ReadItem(gs, static_cast<int>(index), &record, false); });
         if (code == GSM_E_LINK_LOST)
             throw _gsm_error(code, "");
         if (code == PVDATA_E_PB_UNREADABLE) {
@@ -310,42 +283,9 @@ bool CPhonebook::LoadPhone(STORAGE storage, CLoadObserver& observer)
     return true;
 }
 
-bool CPhonebook::AddItem(std::unique_ptr<CPvItem>& item)
+bool CPhonebook::Accepts(const CPvItem& item) const
 {
-    if (!item || !dynamic_cast<CPhonebookItem*>(item.get()))
-        return false;
-    switch (item->GetStorage()) {
-    case STORAGE_PC: return AddToPC(item, textid::IDS_PHONEBOOK_ADDED);
-    case STORAGE_PHONE:
-    case STORAGE_SIM: return AddToPhone(item);
-    default: return false;
-    }
-}
-
-bool CPhonebook::SaveItem(CPvItem* item)
-{
-    auto* entry = dynamic_cast<CPhonebookItem*>(item);
-    if (!entry || !IsIn(entry))
-        return false;
-    switch (entry->GetStorage()) {
-    case STORAGE_PC: return SaveToPC(entry, textid::IDS_PHONEBOOK_SAVED);
-    case STORAGE_PHONE:
-    case STORAGE_SIM: return SaveToPhone(*entry);
-    default: return false;
-    }
-}
-
-bool CPhonebook::DeleteItem(CPvItem* item)
-{
-    auto* entry = dynamic_cast<CPhonebookItem*>(item);
-    if (!entry || !IsIn(entry))
-        return false;
-    switch (entry->GetStorage()) {
-    case STORAGE_PC: return DeleteFromPC(entry);
-    case STORAGE_PHONE:
-    case STORAGE_SIM: return DeleteFromPhone(*entry);
-    default: return false;
-    }
+    return dynamic_cast<const CPhonebookItem*>(&item) != nullptr;
 }
 
 bool CPhonebook::AddToPhone(std::unique_ptr<CPvItem>& item)
@@ -363,13 +303,13 @@ bool CPhonebook::AddToPhone(std::unique_ptr<CPvItem>& item)
     // The slot must be empty by the phone's own answer; anything else (a time-out,
     // an entry the phone will not show) ends the add before it could overwrite.
     GSM_PB_ITEM existing;
-    const GSM_ERROR check = Run([&] { pb.ReadItem(gs, static_cast<int>(id), &existing, true); });
+    const GSM_ERROR check = CodeOf([&] { pb.ReadItem(gs, static_cast<int>(id), &existing, true); });
     if (check == GSM_OK)
         PhoneChanged();
     if (!IsEmptySlot(check))
         return false;
 
-    const GSM_ERROR written = Run([&] { pb.WriteItem(gs, static_cast<int>(id), &record, true); });
+    const GSM_ERROR written = CodeOf([&] { pb.WriteItem(gs, static_cast<int>(id), &record, true); });
     if (written == GSM_OK) {
         __IncPboUsedCount(gs);
         Append(std::move(item));
@@ -385,13 +325,14 @@ bool CPhonebook::AddToPhone(std::unique_ptr<CPvItem>& item)
     return false;
 }
 
-bool CPhonebook::SaveToPhone(CPhonebookItem& entry)
+bool CPhonebook::SaveToPhone(CPvItem& item)
 {
+    auto& entry = static_cast<CPhonebookItem&>(item);
     const GSM_STORAGE gs = PhoneStore(entry.GetStorage());
     const int id = static_cast<int>(entry.PeekID());
     GSM_PB_ITEM record = entry.ToRecord();
     // A text the phone cannot take is refused before the old entry goes.
-    if (Run([&] { CGSMPhonebook::WriteRequest(gs, PhonebookLayout(VLMGSM_GetModelId()), id, record); })
+    if (CodeOf([&] { CGSMPhonebook::WriteRequest(gs, PhonebookLayout(VLMGSM_GetModelId()), id, record); })
         != GSM_OK) {
         PvDataMessageBox(textid::IDS_PHONE_TEXT_REFUSED, MB_OK);
         return false;
@@ -401,26 +342,26 @@ bool CPhonebook::SaveToPhone(CPhonebookItem& entry)
     CGSMPhonebook pb;
     // The old entry, as the phone holds it, to put back when the new one fails.
     GSM_PB_ITEM old;
-    GSM_ERROR code = Run([&] { pb.ReadItem(gs, id, &old, true); });
+    GSM_ERROR code = CodeOf([&] { pb.ReadItem(gs, id, &old, true); });
     if (IsEmptySlot(code))
         PhoneChanged();
     if (code != GSM_OK)
         return false;
     record.secondName = old.secondName;   // the phone's own field, kept as it is
 
-    code = Run([&] { pb.DeleteItem(gs, id, false); });
+    code = CodeOf([&] { pb.DeleteItem(gs, id, false); });
     if (IsEmptySlot(code))
         PhoneChanged();
     if (code != GSM_OK)
         return false;
 
-    code = Run([&] { pb.WriteItem(gs, id, &record, false); });
+    code = CodeOf([&] { pb.WriteItem(gs, id, &record, false); });
     if (code == GSM_OK) {
         __IncPboUsedCount(gs);
         SetStatusText(textid::IDS_PHONEBOOK_SAVED);
         return true;
     }
-    if (Run([&] { pb.WriteItem(gs, id, &old, false); }) != GSM_OK) {
+    if (CodeOf([&] { pb.WriteItem(gs, id, &old, false); }) != GSM_OK) {
         // Neither the new entry nor the old one is on the phone now.
         PvDataMessageBox(textid::IDS_PB_ENTRY_LOST, MB_OK | MB_ICONERROR);
         throw _gsm_error(PVDATA_E_ENTRY_LOST, "");
@@ -431,19 +372,20 @@ bool CPhonebook::SaveToPhone(CPhonebookItem& entry)
     return false;
 }
 
-bool CPhonebook::DeleteFromPhone(CPhonebookItem& entry)
+bool CPhonebook::DeleteFromPhone(CPvItem& item)
 {
+    auto& entry = static_cast<CPhonebookItem&>(item);
     const GSM_STORAGE gs = PhoneStore(entry.GetStorage());
     const int id = static_cast<int>(entry.PeekID());
     std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
     CGSMPhonebook pb;
     GSM_PB_ITEM record;
-    const GSM_ERROR code = Run([&] { pb.ReadItem(gs, id, &record, true); });
+    const GSM_ERROR code = CodeOf([&] { pb.ReadItem(gs, id, &record, true); });
     if (IsEmptySlot(code) || (code == GSM_OK && !entry.IsEqual(record)))
         PhoneChanged();
     if (code != GSM_OK)
         return false;
-    if (Run([&] { pb.DeleteItem(gs, id, false); }) != GSM_OK)
+    if (CodeOf([&] { pb.DeleteItem(gs, id, false); }) != GSM_OK)
         return false;
     Unlink(&entry);
     return true;

@@ -76,8 +76,8 @@ public:
     // A number longer than the SIM takes fails its own entry with a message.
     // To the phone: without URL, the name cut to the phone's length. Null, and
     // nothing added, when the target's limits cannot be read.
+    // Move copies the same way.
     CPvItem* Copy(STORAGE target) override;
-    CPvItem* Move(STORAGE target, bool* sourceKept = nullptr) override;
 
     // The record the phone library writes, for the item's store: the SIM
     // takes name and mobile number only.
@@ -134,18 +134,16 @@ public:
 
     PVDATATYPE GetKind() const override { return PVDATA_PHONEBOOK; }
 
-    using CPvCollection::AddItem;
-    bool AddItem(std::unique_ptr<CPvItem>& item) override;
-    bool SaveItem(CPvItem* item) override;
-    bool DeleteItem(CPvItem* item) override;
-
 protected:
     bool LoadPhone(STORAGE storage, CLoadObserver& observer) override;
+    bool Accepts(const CPvItem& item) const override;
+    // The add reads the slot first and writes only into one the phone calls
+    // empty; the rewrite puts the old entry back when the new one cannot be
+    // written; the delete reads the slot first and deletes only this entry.
+    bool AddToPhone(std::unique_ptr<CPvItem>& item) override;
+    bool SaveToPhone(CPvItem& item) override;
+    bool DeleteFromPhone(CPvItem& item) override;
 
 private:
     CPhonebook();
-
-    bool AddToPhone(std::unique_ptr<CPvItem>& item);
-    bool SaveToPhone(CPhonebookItem& item);
-    bool DeleteFromPhone(CPhonebookItem& item);
 };

@@ -5,6 +5,7 @@
 #include "PvData/Sms.h"
 
 #include "PvData/PhoneLoad.h"
+#include "PvData/PhoneSide.h"
 #include "PvData/StatusText.h"
 
 #include "Resources/TextIds.h"
@@ -15,33 +16,15 @@
 #include <algorithm>
 #include <mutex>
 
+using phoneside::CodeOf;
+using phoneside::PhoneChanged;
+using phoneside::PhoneStore;
+
 namespace {
 
 constexpr const char* kAddFailedFallback = "Failed to add SMS item.";
 // The progress record while the handset's message password is asked.
 constexpr ReloadProgress kAskingPassword{PVDATA_SMS, STORAGE_PHONE, -1, -1};
-
-GSM_STORAGE PhoneStore(STORAGE storage)
-{
-    return static_cast<GSM_STORAGE>(ToPhoneStorage(storage));
-}
-
-template <typename Command>
-GSM_ERROR Run(Command&& command)
-{
-    try {
-        command();
-    } catch (const _gsm_error& e) {
-        return e.GetErrorCode();
-    }
-    return GSM_OK;
-}
-
-[[noreturn]] void PhoneChanged()
-{
-    PvDataMessageBox(textid::IDS_PHONE_ENTRY_CHANGED, MB_OK);
-    throw _gsm_error(PVDATA_E_PHONE_CHANGED, "");
-}
 
 // Reading a message may mark it read; otherwise the status must be the same.
 bool SameStatus(SMSTYPE listed, GSM_SMS_STAT read)
@@ -117,15 +100,6 @@ CPvItem* CSMSItem::Copy(STORAGE target)
     std::unique_ptr<CPvItem> copy = Clone(target);
     static_cast<CSMSItem&>(*copy).m_type = SMSTYPE_STO_UNSENT;
     return AddCopy(std::move(copy));
-}
-
-CPvItem* CSMSItem::Move(STORAGE target, bool* sourceKept)
-{
-    if (sourceKept)
-        *sourceKept = false;
-    if (target == GetStorage())
-        return this;
-    return FinishMove(Copy(target), sourceKept);
 }
 
 bool CSMSItem::Send()
@@ -226,7 +200,7 @@ bool CEMSItem::Send()
 // ---- the collection -----------------------------------------------------------
 
 CSMS::CSMS()
-    : CPvCollection({STORAGE_PC, STORAGE_PHONE, STORAGE_SIM})
+    : CPvCollection({STORAGE_PC, STORAGE_PHONE, STORAGE_SIM}, textid::IDS_SMS_SAVED, textid::IDS_SMS_SAVED)
 {
 }
 
@@ -297,7 +271,7 @@ bool CSMS::LoadPhone(STORAGE storage, CLoadObserver& observer)
 
     CGSMSMS sms;
     for (auto command : {+[](CGSMSMS& s) { s.SetMsgFormat(1); }, +[](CGSMSMS& s) { s.ShowDetailHeaderInfo(true); }}) {
-        const GSM_ERROR code = Run([&] { command(sms); });
+        const GSM_ERROR code = CodeOf([&] { command(sms); });
         if (code == GSM_E_LINK_LOST)
             throw _gsm_error(code, "");
         if (code != GSM_OK)
@@ -312,7 +286,7 @@ bool CSMS::LoadPhone(STORAGE storage, CLoadObserver& observer)
         if (!load.NextSlot())
             break;
         GSM_SMS_ITEM record;
-        const GSM_ERROR code = Run([&] { sms.ReadItem(gs, static_cast<int>(index), &record, false); });
+        const GSM_ERROR code = CodeOf([&] { sms.ReadItem(gs, static_cast<int>(index), &record, false); });
         if (code == GSM_E_LINK_LOST)
             throw _gsm_error(code, "");
         if (code == PVDATA_E_SMS_EMPTY_INDEX)
@@ -382,42 +356,19 @@ bool CSMS::AddEMSItemToList(std::unique_ptr<CEMSItem> part)
     return true;
 }
 
+bool CSMS::Accepts(const CPvItem& item) const
+{
+    return dynamic_cast<const CSMSItem*>(&item) != nullptr;
+}
+
 bool CSMS::AddItem(std::unique_ptr<CPvItem>& item)
 {
-    if (!item || !dynamic_cast<CSMSItem*>(item.get()) || dynamic_cast<CEMSItem*>(item.get()))
-        return false;
-    switch (item->GetStorage()) {
-    case STORAGE_PC: return AddToPC(item, textid::IDS_SMS_SAVED);
-    case STORAGE_PHONE:
-    case STORAGE_SIM: return AddToPhone(item);
-    default: return false;
-    }
+    return item && !dynamic_cast<CEMSItem*>(item.get()) && CPvCollection::AddItem(item);
 }
 
 bool CSMS::SaveItem(CPvItem* item)
 {
-    auto* message = dynamic_cast<CSMSItem*>(item);
-    if (!message || dynamic_cast<CEMSItem*>(item) || !IsIn(message))
-        return false;
-    switch (message->GetStorage()) {
-    case STORAGE_PC: return SaveToPC(message, textid::IDS_SMS_SAVED);
-    case STORAGE_PHONE:
-    case STORAGE_SIM: return SaveToPhone(*message);
-    default: return false;
-    }
-}
-
-bool CSMS::DeleteItem(CPvItem* item)
-{
-    auto* message = dynamic_cast<CSMSItem*>(item);
-    if (!message || !IsIn(message))
-        return false;
-    switch (message->GetStorage()) {
-    case STORAGE_PC: return DeleteFromPC(message);
-    case STORAGE_PHONE:
-    case STORAGE_SIM: return DeleteFromPhone(*message);
-    default: return false;
-    }
+    return !dynamic_cast<CEMSItem*>(item) && CPvCollection::SaveItem(item);
 }
 
 bool CSMS::AddToPhone(std::unique_ptr<CPvItem>& item)
@@ -431,7 +382,7 @@ bool CSMS::AddToPhone(std::unique_ptr<CPvItem>& item)
     long numberType = 0;
     const CTelephone& number = message.GetPhone(&numberType);
     int index = 0;
-    const GSM_ERROR code = Run([&] {
+    const GSM_ERROR code = CodeOf([&] {
         CGSMSMS().SaveMessage(gs, number, static_cast<int>(numberType), static_cast<GSM_SMS_STAT>(message.GetType()),
                               message.GetMessage(), &index, true);
     });
@@ -451,8 +402,9 @@ bool CSMS::AddToPhone(std::unique_ptr<CPvItem>& item)
     return true;
 }
 
-bool CSMS::SaveToPhone(CSMSItem& message)
+bool CSMS::SaveToPhone(CPvItem& item)
 {
+    auto& message = static_cast<CSMSItem&>(item);
     const GSM_STORAGE gs = PhoneStore(message.GetStorage());
     const int old = static_cast<int>(message.PeekID());
     long numberType = 0;
@@ -460,15 +412,15 @@ bool CSMS::SaveToPhone(CSMSItem& message)
     std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
     CGSMSMS sms;
     int index = 0;
-    if (Run([&] {
+    if (CodeOf([&] {
             sms.SaveMessage(gs, number, static_cast<int>(numberType), static_cast<GSM_SMS_STAT>(message.GetType()),
                             message.GetMessage(), &index, true);
         })
         != GSM_OK)
         return false;
     // The phone keeps one copy: the old one goes, or the new one does again.
-    if (Run([&] { sms.DeleteItem(gs, old, false); }) != GSM_OK) {
-        Run([&] { sms.DeleteItem(gs, index, false); });
+    if (CodeOf([&] { sms.DeleteItem(gs, old, false); }) != GSM_OK) {
+        CodeOf([&] { sms.DeleteItem(gs, index, false); });
         return false;
     }
     TakeStoreID(message, index);
@@ -476,8 +428,9 @@ bool CSMS::SaveToPhone(CSMSItem& message)
     return true;
 }
 
-bool CSMS::DeleteFromPhone(CSMSItem& message)
+bool CSMS::DeleteFromPhone(CPvItem& item)
 {
+    auto& message = static_cast<CSMSItem&>(item);
     const GSM_STORAGE gs = PhoneStore(message.GetStorage());
     std::vector<CSMSItem*> parts{&message};
     if (auto* head = dynamic_cast<CEMSItem*>(&message)) {
@@ -490,7 +443,7 @@ bool CSMS::DeleteFromPhone(CSMSItem& message)
     for (size_t i = 0; i < parts.size(); ++i) {
         GSM_SMS_ITEM record;
         const GSM_ERROR code =
-            Run([&] { sms.ReadItem(gs, static_cast<int>(parts[i]->PeekID()), &record, i == 0); });
+            CodeOf([&] { sms.ReadItem(gs, static_cast<int>(parts[i]->PeekID()), &record, i == 0); });
         if (code == PVDATA_E_SMS_EMPTY_INDEX || (code == GSM_OK && !Matches(*parts[i], record)))
             PhoneChanged();
         if (code != GSM_OK)
@@ -499,7 +452,7 @@ bool CSMS::DeleteFromPhone(CSMSItem& message)
     // The last part first: a failure leaves the first part listed with the
     // parts that are still on the phone.
     for (size_t i = parts.size(); i-- > 0;) {
-        if (Run([&] { sms.DeleteItem(gs, static_cast<int>(parts[i]->PeekID()), false); }) != GSM_OK) {
+        if (CodeOf([&] { sms.DeleteItem(gs, static_cast<int>(parts[i]->PeekID()), false); }) != GSM_OK) {
             if (i + 1 < parts.size()) {
                 static_cast<CEMSItem&>(message).KeepParts(static_cast<unsigned>(i + 1));
                 PvDataMessageBox(textid::IDS_SMS_PARTS_NOT_DELETED, MB_OK | MB_ICONWARNING);

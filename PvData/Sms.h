@@ -56,9 +56,9 @@ public:
     // so that the list and the phone agree.
     virtual bool Send();
 
-    // A copy of type 2 (stored unsent) in the target store.
+    // A copy of type 2 (stored unsent) in the target store; Move copies the
+    // same way.
     CPvItem* Copy(STORAGE target) override;
-    CPvItem* Move(STORAGE target, bool* sourceKept = nullptr) override;
 
 protected:
     std::unique_ptr<CPvItem> Clone(STORAGE target) const override;
@@ -130,10 +130,10 @@ public:
     // locks its messages, then the phone and the SIM.
     bool Load(STORAGE mask, CLoadObserver& observer) override;
 
+    // A part of a message is neither added nor stored again.
     using CPvCollection::AddItem;
     bool AddItem(std::unique_ptr<CPvItem>& item) override;
     bool SaveItem(CPvItem* item) override;
-    bool DeleteItem(CPvItem* item) override;
 
 protected:
     bool LoadPhone(STORAGE storage, CLoadObserver& observer) override;
@@ -142,14 +142,18 @@ protected:
     // same reference, number and total, or a part whose first part was not
     // read, listed on its own so that it can still be seen and deleted.
     bool AddEMSItemToList(std::unique_ptr<CEMSItem> part);
+    bool Accepts(const CPvItem& item) const override;
+    // The add lists the message under the index the phone gave; the rewrite
+    // stores the message anew and deletes the old copy; the delete checks every
+    // part against the phone first and then deletes them all.
+    bool AddToPhone(std::unique_ptr<CPvItem>& item) override;
+    bool SaveToPhone(CPvItem& item) override;
+    bool DeleteFromPhone(CPvItem& item) override;
 
 private:
     CSMS();
 
     bool UnlockMessages(CLoadObserver& observer);
-    bool AddToPhone(std::unique_ptr<CPvItem>& item);
-    bool SaveToPhone(CSMSItem& item);
-    bool DeleteFromPhone(CSMSItem& item);
 
     // The first parts still waiting for parts, during one phone load only.
     std::vector<CEMSItem*> m_waiting;

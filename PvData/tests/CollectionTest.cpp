@@ -13,11 +13,7 @@ namespace {
 using test::DataEnvironment;
 using test::FakeObserver;
 using test::Listed;
-
-CPhonebook& Book()
-{
-    return CPhonebook::Instance();
-}
+using test::Book;
 
 class PcCollection : public ::testing::Test {
 protected:

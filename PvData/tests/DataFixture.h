@@ -193,8 +193,28 @@ protected:
 
     DataEnvironment& env() { return *env_; }
 
+    // Whether the phone was sent a request that begins so.
+    bool sent(const std::string& prefix)
+    {
+        for (const std::string& r : handset().requests()) {
+            if (r.rfind(prefix, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
     std::unique_ptr<DataEnvironment> env_;
 };
+
+inline CPhonebook& Book()
+{
+    return CPhonebook::Instance();
+}
+
+inline CSMS& Messages()
+{
+    return CSMS::Instance();
+}
 
 // The listed items of a collection of one store, in list order.
 template <typename Item>

@@ -17,11 +17,7 @@ namespace {
 using test::DataEnvironment;
 using test::FakeObserver;
 using test::Listed;
-
-CPhonebook& Book()
-{
-    return CPhonebook::Instance();
-}
+using test::Book;
 
 // Every field of an entry, for comparing.
 auto Fields(const CPhonebookItem& e)
@@ -109,14 +105,6 @@ protected:
         return test::ThrownCode([&] { CGSMPhonebook().ReadItem(storage, slot, &e, true); });
     }
 
-    bool sent(const std::string& prefix)
-    {
-        for (const std::string& r : handset().requests()) {
-            if (r.rfind(prefix, 0) == 0)
-                return true;
-        }
-        return false;
-    }
 
     unsigned cachedUsed(GSM_STORAGE storage)
     {

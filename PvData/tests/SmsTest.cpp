@@ -15,11 +15,7 @@ namespace {
 using test::DataEnvironment;
 using test::FakeObserver;
 using test::Listed;
-
-CSMS& Messages()
-{
-    return CSMS::Instance();
-}
+using test::Messages;
 
 constexpr int kPlainFo = 0x11;
 constexpr int kHeaderFo = 0x51;   // a user-data header present
@@ -58,14 +54,6 @@ protected:
         return test::ThrownCode([&] { CGSMSMS().ReadItem(storage, index, &m, true); });
     }
 
-    bool sent(const std::string& prefix)
-    {
-        for (const std::string& r : handset().requests()) {
-            if (r.rfind(prefix, 0) == 0)
-                return true;
-        }
-        return false;
-    }
 
     // The ids of a chain, its first part first.
     static std::vector<long> Chain(const CEMSItem* head)
