@@ -3,6 +3,7 @@
 // load protocol with its progress records against the simulated handset.
 #include "DataFixture.h"
 
+#include "PvData/StatusText.h"
 #include "Resources/TextIds.h"
 #include "VLMGSMAPI/Phonebook.h"
 
@@ -160,6 +161,27 @@ TEST_F(PcCollection, TheGenerationMovesOnEveryLoadAndClear)
     EXPECT_EQ(Book().GetItemCount(STORAGE_PC), 1);   // the PC store stays
     const ItemKey key = Listed<CPhonebookItem>(Book(), STORAGE_PC)[0]->GetKey();
     EXPECT_EQ(key, (ItemKey{PVDATA_PHONEBOOK, STORAGE_PC, 1}));
+}
+
+TEST_F(PcCollection, AddsAndRewritesShowTheirStatusText)
+{
+    std::vector<std::string> shown;
+    CFunctionTarget frame([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_SETSTATUSTEXT)
+            shown.push_back(*reinterpret_cast<const std::string*>(wParam));
+        return 0;
+    });
+    PvDataSetStatusWindow(frame.GetSafeHwnd());
+    loadPc({});
+    auto entry = std::make_unique<CPhonebookItem>(STORAGE_PC);
+    CPhonebookItem* raw = entry.get();
+    ASSERT_TRUE(CPvItem::Save(entry));
+    ASSERT_TRUE(raw->Save());
+    auto message = std::make_unique<CSMSItem>(STORAGE_PC);
+    ASSERT_TRUE(CPvItem::Save(message));
+    PvDataSetStatusWindow(NULL_HWND);
+    EXPECT_EQ(shown, (std::vector<std::string>{"The phonebook entry was added.", "The phonebook entry was saved.",
+                                               "The message was saved."}));
 }
 
 TEST(PcWithoutStore, ThePcStoreReadsAsEmptyAndTakesNothing)
