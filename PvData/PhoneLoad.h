@@ -3,8 +3,17 @@
 // first progress record before the first slot, one after each entry, the
 // store's state 1 while it reads and 2 once the whole range was read, and the
 // observer asked before every slot and after every entry.
+//
+// The load holds the phone lock from its count query to its last read, so
+// that the store it selected stays selected, and gives it up while the
+// observer runs: an observer that waits for the GUI thread never does so with
+// the phone held.
 #include "PvData/Collection.h"
 #include "PvData/LoadObserver.h"
+
+#include "VLMGSMAPI/GsmBase.h"
+
+#include <mutex>
 
 class CPhoneLoad {
 public:
@@ -13,6 +22,7 @@ public:
         , m_storage(storage)
         , m_observer(observer)
         , m_progress{collection.GetKind(), storage, 0, 0}
+        , m_session(_CGSMBase::PhoneLock())
     {
     }
 
@@ -27,9 +37,8 @@ public:
             m_collection.SetLoadState(m_storage, LOADSTATE_LOADING);
             return false;
         }
-        if (m_observer.IsCancelled())
+        if (!Report())
             return false;
-        m_observer.Report(m_progress);
         m_collection.SetLoadState(m_storage, LOADSTATE_LOADING);
         return true;
     }
@@ -38,7 +47,7 @@ public:
     // every used slot has been read.
     bool NextSlot()
     {
-        if (m_observer.IsCancelled())
+        if (Cancelled())
             throw _gsm_error(GSM_E_ABORT, "");
         return m_progress.done < m_used;
     }
@@ -61,8 +70,25 @@ public:
     void Finish() { m_collection.SetLoadState(m_storage, LOADSTATE_LOADED); }
 
 private:
+    // The phone lock given up for the length of an observer call.
+    class Unlocked {
+    public:
+        explicit Unlocked(std::unique_lock<std::recursive_mutex>& session) : m_session(session) { m_session.unlock(); }
+        ~Unlocked() { m_session.lock(); }
+
+    private:
+        std::unique_lock<std::recursive_mutex>& m_session;
+    };
+
+    bool Cancelled()
+    {
+        Unlocked free(m_session);
+        return m_observer.IsCancelled();
+    }
+
     bool Report()
     {
+        Unlocked free(m_session);
         if (m_observer.IsCancelled())
             return false;
         m_observer.Report(m_progress);
@@ -74,4 +100,5 @@ private:
     CLoadObserver& m_observer;
     ReloadProgress m_progress;
     int m_used = 0;
+    std::unique_lock<std::recursive_mutex> m_session;
 };

@@ -247,12 +247,10 @@ CPhonebook& CPhonebook::Instance()
 bool CPhonebook::LoadPhone(STORAGE storage, CLoadObserver& observer)
 {
     const GSM_STORAGE gs = PhoneStore(storage);
-    // The store's counts and limits, and its reads, stay together.
-    std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
+    CPhoneLoad load(*this, storage, observer);
     STORAGE_INFO counts{0, 0};
     GSM_PB_RESTRICTION limits{};
     const bool known = VLMGSM_GetPboStorageInfo(gs, counts, true) && VLMGSM_GetPbRestriction(gs, limits);
-    CPhoneLoad load(*this, storage, observer);
     if (!load.Begin(known, static_cast<int>(counts.used)))
         return false;
 

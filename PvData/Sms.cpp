@@ -263,9 +263,8 @@ bool CSMS::UnlockMessages(CLoadObserver& observer)
 bool CSMS::LoadPhone(STORAGE storage, CLoadObserver& observer)
 {
     const GSM_STORAGE gs = PhoneStore(storage);
-    std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
-    STORAGE_INFO counts{0, 0};
     CPhoneLoad load(*this, storage, observer);
+    STORAGE_INFO counts{0, 0};
     if (!VLMGSM_GetSmsStorageInfo(gs, counts, true))
         return load.Begin(false, 0);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using test::DataEnvironment;
@@ -278,6 +281,26 @@ TEST_F(PhoneLoad, ACancelStopsBeforeASlotWithAbortAndAfterAnEntryWithFalse)
         EXPECT_EQ(Book().GetLoadState(STORAGE_SIM), c.state);
         EXPECT_EQ(cancelling.reports.size(), c.reports);
     }
+}
+
+TEST_F(PhoneLoad, TheObserverRunsWithoutThePhoneLock)
+{
+    seedSim({1, 2});
+    // What a GUI thread the observer waits for would find: the phone free.
+    struct Waiting : FakeObserver {
+        void Report(const ReloadProgress& p) override
+        {
+            FakeObserver::Report(p);
+            std::thread other([this] {
+                std::unique_lock<std::recursive_mutex> phone(_CGSMBase::PhoneLock(), std::try_to_lock);
+                free.push_back(phone.owns_lock());
+            });
+            other.join();
+        }
+        std::vector<bool> free;
+    } waiting;
+    ASSERT_TRUE(Book().Load(STORAGE_SIM, waiting));
+    EXPECT_EQ(waiting.free, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(PhoneLoad, AFailedCountQueryIsNotALoadedEmptyStore)
