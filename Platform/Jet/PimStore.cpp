@@ -51,7 +51,11 @@ struct TableStatements {
     sqlite::Statement remove;      // ?1 id
     sqlite::Statement exists;      // ?1 id
     sqlite::Statement firstGap;    // the lowest id + 1 that is free, above a used id
-    sqlite::Statement count;       // COUNT(*), MAX(id)
+    sqlite::Statement count;       // COUNT(*)
+    sqlite::Statement maxId;       // MAX(id), from the index
+    // The number of rows, counted once and kept by the writes: the store holds
+    // the file alone while open.
+    long rows = -1;
 };
 
 // Resets a statement when the call that ran it ends, whatever way it ends.
@@ -348,8 +352,10 @@ struct CPimStore::Impl {
         t.exists = sqlite::Statement(db, "SELECT 1 FROM " + table + " WHERE id = ?1", true);
         t.firstGap = sqlite::Statement(db, "SELECT a.id + 1 FROM " + table + " AS a WHERE NOT EXISTS (SELECT 1 FROM "
                                                + table + " AS b WHERE b.id = a.id + 1) ORDER BY a.id LIMIT 1", true);
-        t.count = sqlite::Statement(db, "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM " + table, true);
-        for (const sqlite::Statement* s : {&t.select, &t.insert, &t.update, &t.remove, &t.exists, &t.firstGap, &t.count}) {
+        t.count = sqlite::Statement(db, "SELECT COUNT(*) FROM " + table, true);
+        t.maxId = sqlite::Statement(db, "SELECT COALESCE(MAX(id), 0) FROM " + table, true);
+        for (const sqlite::Statement* s :
+             {&t.select, &t.insert, &t.update, &t.remove, &t.exists, &t.firstGap, &t.count, &t.maxId}) {
             if (!s->Valid()) {
                 why = db.ErrorMessage();
                 return false;
@@ -449,6 +455,7 @@ struct CPimStore::Impl {
             rows.clear();
             return sqliteFailure(rc, def.name);
         }
+        tables[slot(def.table)].rows = static_cast<long>(rows.size());
         return ok();
     }
 
@@ -466,19 +473,45 @@ struct CPimStore::Impl {
                 return sqliteFailure(rc, t.name);
         }
         {
-            // Ids 1..n without a gap: the next is n + 1, read from the index alone.
-            ResetOnExit reset{t.count};
-            const int rc = t.count.Step();
+            // Ids 1..n without a gap: the next is n + 1.
+            long rows = 0;
+            const PimResult counted = count(table, rows);
+            if (!counted)
+                return counted;
+            ResetOnExit reset{t.maxId};
+            const int rc = t.maxId.Step();
             if (rc != SQLITE_ROW)
                 return sqliteFailure(rc, t.name);
-            if (t.count.Int64(0) == t.count.Int64(1))
-                return ok(static_cast<long>(t.count.Int64(1) + 1));
+            if (t.maxId.Int64(0) == rows)
+                return ok(rows + 1);
         }
         ResetOnExit reset{t.firstGap};
         const int rc = t.firstGap.Step();
         if (rc != SQLITE_ROW)
             return sqliteFailure(rc, t.name);
         return ok(static_cast<long>(t.firstGap.Int64(0)));
+    }
+
+    PimResult count(PimTable table, long& rows)
+    {
+        TableStatements& t = tables[slot(table)];
+        if (t.rows < 0) {
+            ResetOnExit reset{t.count};
+            const int rc = t.count.Step();
+            if (rc != SQLITE_ROW)
+                return sqliteFailure(rc, t.name);
+            t.rows = static_cast<long>(t.count.Int64(0));
+        }
+        rows = t.rows;
+        return ok();
+    }
+
+    // After a committed write; a count not read yet stays unread.
+    void counted(PimTable table, long change)
+    {
+        long& rows = tables[slot(table)].rows;
+        if (rows >= 0)
+            rows += change;
     }
 
     template <class R>
@@ -514,6 +547,7 @@ struct CPimStore::Impl {
         const int rc = tx.Commit();
         if (rc != SQLITE_OK)
             return sqliteFailure(rc, def.name);
+        counted(def.table, +1);
         return ok(id);
     }
 
@@ -570,6 +604,7 @@ struct CPimStore::Impl {
         const int rc = tx.Commit();
         if (rc != SQLITE_OK)
             return sqliteFailure(rc, t.name);
+        counted(table, -1);
         return ok(id);
     }
 };
@@ -686,11 +721,5 @@ PimResult CPimStore::Count(PimTable table, long& rows)
     rows = 0;
     if (!m->open())
         return failure(PimStatus::NotOpen, std::string(PimTableName(table)) + ": the store is not open");
-    TableStatements& t = m->tables[slot(table)];
-    ResetOnExit reset{t.count};
-    const int rc = t.count.Step();
-    if (rc != SQLITE_ROW)
-        return m->sqliteFailure(rc, t.name);
-    rows = static_cast<long>(t.count.Int64(0));
-    return ok();
+    return m->count(table, rows);
 }
