@@ -2,6 +2,11 @@
 // Reading Access database files (.mdb, JET3 and JET4; the later ACE files as far
 // as the reader knows them), read-only, for the Access-file import.
 //
+// libmdb reads the file in a program of its own (quillon-access-reader, next to
+// the libraries), under a time limit: a damaged file can make libmdb crash or
+// loop, and that must end as Damaged, not take the caller with it. A table is
+// read whole when it is opened; its rows are then walked in memory.
+//
 // Tables are opened by name (without regard to ASCII case, as Access names them)
 // and their columns addressed by ordinal from 1, in the table's column order, as
 // the importer binds them. Texts and memos come as UTF-8, whatever the file's own
@@ -12,6 +17,7 @@
 #include "Platform/Jet/JetApi.h"
 #include "Platform/Win/OleDate.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,8 +64,6 @@ public:
 
     // Opens the file read-only; nothing is ever written to it.
     AccessResult Open(const std::string& path);
-    // Reads a file held in memory (the bytes are copied).
-    AccessResult OpenBytes(const std::string& bytes);
     void Close();
     bool IsOpen() const;
     AccessFormat Format() const;
@@ -67,13 +71,16 @@ public:
     // The names of the user's tables, in the file's order (no system tables).
     std::vector<std::string> TableNames() const;
 
-    // Opens a table by name for reading its rows from the first.
+    // Reads a table by name; its rows are then walked from the first.
     AccessResult OpenTable(const std::string& name, CAccessTable& table) const;
 
-    struct Handle;
+    // How long one read of the file may take before it counts as damaged (60 s).
+    static void SetTimeLimit(std::chrono::milliseconds limit);
 
 private:
-    std::shared_ptr<Handle> m;
+    std::string path_;
+    AccessFormat format_ = AccessFormat::None;
+    std::vector<std::string> tables_;
 };
 
 class JET_API CAccessTable {
