@@ -10,7 +10,10 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -74,9 +77,22 @@ std::string errorFrame(AccessStatus status, const std::string& message)
     return out;
 }
 
+// The answer goes to what standard output was at the start; libmdb prints some
+// of its warnings to standard output, which is sent to the null device.
+int answerFd = 1;
+
 bool writeAll(const std::string& bytes)
 {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(answerFd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // The value of column i of the row just fetched.
@@ -161,6 +177,11 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
+    answerFd = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (answerFd < 0 || null < 0 || ::dup2(null, 1) < 0)
+        return 1;
+    ::close(null);
     const std::string path = argv[1];
     const std::string what = argv[2];
     std::FILE* f = std::fopen(path.c_str(), "rb");
