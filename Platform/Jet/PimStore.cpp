@@ -144,6 +144,11 @@ struct CPimStore::Impl {
             db.Close();
             return Found::Failed;
         }
+        if (sqlite3_db_readonly(db.Handle(), "main") == 1) {
+            why = "the file cannot be written";
+            db.Close();
+            return Found::Failed;
+        }
         db.Execute("PRAGMA locking_mode = EXCLUSIVE");
         rc = db.Execute("BEGIN IMMEDIATE");
         if (rc == SQLITE_OK)
