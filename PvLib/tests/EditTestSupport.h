@@ -10,6 +10,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace pvtest {
 
 class WidgetTest : public ::testing::Test {
