@@ -67,6 +67,8 @@ bool CPvKindBar::Create(QWidget*, int id)
     pal.setColor(QPalette::Window, kBarGrey);
     pal.setColor(QPalette::Text, Qt::white);
     pal.setColor(QPalette::HighlightedText, Qt::white);
+    // The chosen kind stays marked while the focus is elsewhere in the window.
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     setPalette(pal);
     setAutoFillBackground(true);
     return true;
