@@ -1,6 +1,6 @@
 #include "PvLib/PvEditControl.h"
 
-#include "PvLib/LocaleText.h"
+#include "Platform/Ui/Text.h"
 #include "Resources/TextIds.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -28,12 +28,6 @@ std::function<void()>& BeepHandler()
 
 constexpr int kDefaultWidth = 150;
 
-QString MenuText(unsigned id)
-{
-    std::string text;
-    LoadLocaleString(text, id);
-    return QString::fromStdString(text);
-}
 
 bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
 
@@ -319,17 +313,17 @@ void PvEditControl::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     const bool selected = SelStart() != SelEnd();
     const bool writable = !isReadOnly();
-    QAction* cut = menu.addAction(MenuText(textid::IDS_EDIT_CUT), this, &PvEditControl::Cut);
+    QAction* cut = menu.addAction(ui::ResText(textid::IDS_EDIT_CUT), this, &PvEditControl::Cut);
     cut->setEnabled(selected && writable);
-    QAction* copy = menu.addAction(MenuText(textid::IDS_EDIT_COPY), this, [this] { QPlainTextEdit::copy(); });
+    QAction* copy = menu.addAction(ui::ResText(textid::IDS_EDIT_COPY), this, [this] { QPlainTextEdit::copy(); });
     copy->setEnabled(selected);
-    QAction* paste = menu.addAction(MenuText(textid::IDS_EDIT_PASTE), this, &PvEditControl::Paste);
+    QAction* paste = menu.addAction(ui::ResText(textid::IDS_EDIT_PASTE), this, &PvEditControl::Paste);
     paste->setEnabled(writable && QGuiApplication::clipboard()->mimeData() != nullptr &&
                       QGuiApplication::clipboard()->mimeData()->hasText());
-    QAction* del = menu.addAction(MenuText(textid::IDS_EDIT_CLEAR), this, &PvEditControl::Clear);
+    QAction* del = menu.addAction(ui::ResText(textid::IDS_EDIT_CLEAR), this, &PvEditControl::Clear);
     del->setEnabled(selected && writable);
     menu.addSeparator();
-    QAction* all = menu.addAction(MenuText(textid::IDS_EDIT_SELECT_ALL), this, [this] { SetSel(0, -1); });
+    QAction* all = menu.addAction(ui::ResText(textid::IDS_EDIT_SELECT_ALL), this, [this] { SetSel(0, -1); });
     all->setEnabled(!m_display.isEmpty());
     menu.exec(event->globalPos());
     event->accept();

@@ -1,6 +1,7 @@
 #include "PvLib/PvKindBar.h"
 
 #include "PvLib/PvDragMessages.h"
+#include "Platform/Ui/Draw.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -11,7 +12,7 @@ namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
 constexpr int kDataRole = Qt::UserRole;
-const QColor kBarGrey(132, 132, 132);
+constexpr QColor kBarGrey = ui::Rgb(132, 132, 132);
 
 // Rows 20 pixels high; the drop target drawn as a selected item.
 class KindDelegate : public QStyledItemDelegate {

@@ -1,12 +1,14 @@
 #include "PvLib/PvOutBar.h"
 
+#include "Platform/Ui/Draw.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
 namespace {
 
-const QColor kBarGrey(132, 132, 132);
+constexpr QColor kBarGrey = ui::Rgb(132, 132, 132);
 constexpr int kFolderHeight = 22;
 constexpr int kIcon = 32;
 constexpr int kItemGap = 8;
@@ -155,16 +157,11 @@ void CPvOutBar::paintEvent(QPaintEvent*)
     // Folder headers: raised buttons in the face colour, never highlighted.
     for (int f = 0; f < GetFolderCount(); ++f) {
         const QRect r = FolderRect(f);
-        p.fillRect(r, palette().color(QPalette::Button));
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(palette().color(QPalette::Shadow));
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-        p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(m_folders[f].text, Qt::ElideRight, r.width() - 8));
+        ui::FillSolidRect(p, r, ui::GetSysColor(ui::SysColor::ButtonFace));
+        ui::DrawEdge(p, r, ui::Edge::Raised);
+        p.setPen(ui::GetSysColor(ui::SysColor::ButtonText));
+        ui::DrawText(p, m_folders[f].text, r.adjusted(4, 0, -4, 0),
+                     ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_END_ELLIPSIS);
     }
     if (m_selFolder < 0)
         return;
@@ -181,12 +178,8 @@ void CPvOutBar::paintEvent(QPaintEvent*)
             p.drawPixmap(icon.adjusted(2, 2, -2, -2), m_images[image]);
         if (i == m_hot || i == m_pressed) {
             const bool sunken = i == m_pressed && i == m_hot;
-            p.setPen(sunken ? QColor(64, 64, 64) : QColor(220, 220, 220));
-            p.drawLine(icon.topLeft(), icon.topRight());
-            p.drawLine(icon.topLeft(), icon.bottomLeft());
-            p.setPen(sunken ? QColor(220, 220, 220) : QColor(64, 64, 64));
-            p.drawLine(icon.bottomLeft(), icon.bottomRight());
-            p.drawLine(icon.topRight(), icon.bottomRight());
+            const QColor light = ui::Rgb(220, 220, 220), dark = ui::Rgb(64, 64, 64);
+            ui::Draw3dRect(p, icon, sunken ? dark : light, sunken ? light : dark);
         }
         p.setPen(Qt::white);
         const QRect text(r.left(), icon.bottom() + 2, r.width(), r.bottom() - icon.bottom() - 2);

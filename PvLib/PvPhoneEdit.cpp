@@ -1,7 +1,7 @@
 #include "PvLib/PvPhoneEdit.h"
 
 #include "PvLib/AnsiText.h"
-#include "PvLib/LocaleText.h"
+#include "Platform/Ui/Text.h"
 #include "PvLib/PvPassNumber.h"
 #include "Resources/TextIds.h"
 
@@ -53,11 +53,8 @@ void CPvPhoneEdit::ShowNumber(int selStart, int selEnd)
 
 void CPvPhoneEdit::ShowName()
 {
-    if (m_strName.empty()) {
-        std::string noName;
-        LoadLocaleString(noName, textid::IDS_NO_NAME);
-        m_strName = pvlib::WideToAnsi(QString::fromStdString(noName).toStdU16String());
-    }
+    if (m_strName.empty())
+        m_strName = pvlib::WideToAnsi(ui::ResText(textid::IDS_NO_NAME).toStdU16String());
     ShowDisplay(QString::fromStdU16String(pvlib::AnsiToWide(m_strName)), 0, 0);
 }
 

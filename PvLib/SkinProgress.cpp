@@ -1,6 +1,7 @@
 #include "PvLib/SkinProgress.h"
 
-#include "PvLib/LocaleText.h"
+#include "Platform/Ui/Draw.h"
+#include "Platform/Ui/Text.h"
 #include "Resources/TextIds.h"
 
 #include <QApplication>
@@ -314,9 +315,7 @@ CSkinProgress::~CSkinProgress()
         if (m_anchor->parentWidget())
             m_anchor->parentWidget()->update();
     } else if (m_panes != nullptr && m_panes == Panes()) {
-        std::string idle;
-        LoadLocaleString(idle, textid::IDS_IDLE_MESSAGE);
-        m_panes->SetPaneText(0, QString::fromStdString(idle));
+        m_panes->SetPaneText(0, ui::ResText(textid::IDS_IDLE_MESSAGE));
         if (m_pane != 0)
             m_panes->SetPaneText(m_pane, m_savedCaptionText);
     }
@@ -328,15 +327,10 @@ void CSkinProgress::BuildSkin()
 {
     m_cells.clear();
     const int h = std::max(1, height() - 2);
-    QImage source = m_skinSource.convertToFormat(QImage::Format_ARGB32);
-    m_cellWidth = std::max(1, source.width() / kCellCount);
     // The transparent colour becomes transparent before the skin is stretched.
-    for (int y = 0; y < source.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(source.scanLine(y));
-        for (int x = 0; x < source.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (kTransparent & 0xFFFFFF))
-                line[x] = 0;
-    }
+    const QImage source =
+        ui::WithTransparentColor(QPixmap::fromImage(m_skinSource), QColor(kTransparent)).toImage();
+    m_cellWidth = std::max(1, source.width() / kCellCount);
     const QImage stretched =
         source.scaled(m_cellWidth * kCellCount, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int i = 0; i < kCellCount; ++i)
@@ -506,14 +500,10 @@ void CSkinProgress::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     // The thin sunken edge.
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(0, 0, width() - 1, 0);
-    p.drawLine(0, 0, 0, height() - 1);
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    ui::Draw3dRect(p, rect(), ui::GetSysColor(ui::SysColor::ButtonShadow),
+                   ui::GetSysColor(ui::SysColor::ButtonHighlight));
     const QRect client = ClientRect();
-    p.fillRect(client, palette().color(QPalette::Window));
+    ui::FillSolidRect(p, client, ui::GetSysColor(ui::SysColor::ButtonFace));
     if (m_cells.size() != kCellCount)
         return;
     p.translate(client.topLeft());
@@ -558,7 +548,7 @@ void CStaticEx::paintEvent(QPaintEvent*)
         p.drawPixmap(rect(), m_picture);
     p.setFont(parentWidget() ? parentWidget()->font() : font());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(m_rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, m_text);
+    ui::DrawText(p, m_text, m_rect, ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
 }
 
 // ---------------------------------------------------------------------------
@@ -629,11 +619,10 @@ void CProgressCtrlST::paintEvent(QPaintEvent*)
     QPainter p(this);
     QRect r = rect();
     if (m_border) {
-        p.setPen(Qt::black);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        ui::Draw3dRect(p, r, Qt::black, Qt::black);
         r.adjust(1, 1, -1, -1);
     }
-    p.fillRect(r, palette().color(QPalette::Base));
+    ui::FillSolidRect(p, r, palette().color(QPalette::Base));
     const QRect client = r.adjusted(1, 1, -1, -1);
     const int pct = Percent();
     QRect filled = client;

@@ -1,6 +1,6 @@
 #include "PvLib/UTF8Edit.h"
 
-#include "PvLib/LocaleText.h"
+#include "Platform/Ui/Text.h"
 #include "PvLib/TextConvert.h"
 #include "Resources/TextIds.h"
 
@@ -48,10 +48,8 @@ void CUTF8Edit::Redisplay(int selStart, int selEnd)
 
 void CUTF8Edit::ShowNoName()
 {
-    std::string text;
-    LoadLocaleString(text, textid::IDS_NO_NAME);
     const QSignalBlocker quiet(this);
-    ShowDisplay(QString::fromStdString(text), 0, 0);
+    ShowDisplay(ui::ResText(textid::IDS_NO_NAME), 0, 0);
     m_bNoNameShown = true;
 }
 

@@ -2,6 +2,7 @@
 // What the edit and bar tests share: the English language library as the current
 // one, a shown and active window to give focus to, and a counted beep.
 #include "PvLib/PvEditControl.h"
+#include "Platform/Ui/Screenshots.h"
 #include "Platform/Win/ResourceLibrary.h"
 
 #include <QApplication>
@@ -47,12 +48,8 @@ protected:
         QApplication::processEvents();
     }
 
-    // Saves a picture of a widget for review in the build tree's screenshots folder.
-    static void Screenshot(QWidget* w, const QString& name)
-    {
-        QDir().mkpath(SCREENSHOT_DIR);
-        w->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
-    }
+    // A picture of a widget for review, in the screenshots folder when one is set.
+    static void Screenshot(QWidget* w, const QString& name) { ui::SaveScreenshot(*w, name); }
 
     std::shared_ptr<const CResourceLibrary> english;
     QWidget window;
