@@ -13,6 +13,7 @@ public:
 
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
+    void SetProgramText(const QString& text) override { SetWindowText(FromDisplay(text)); }
     // The buffer form: at most n - 1 characters and a terminator; the length.
     int GetWindowText(char* buffer, int n) const;
 

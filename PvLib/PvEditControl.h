@@ -12,6 +12,9 @@
 
 class PVLIB_API PvEditControl : public QPlainTextEdit {
     Q_OBJECT
+    // The text as the program reads and writes it (the number behind a mask,
+    // the content behind a no-name text), for code that knows only the property.
+    Q_PROPERTY(QString windowText READ ProgramText WRITE SetProgramText)
 public:
     enum class EditCause { Typed, Backspace, Delete, Cut, Paste, InputMethod, Clear };
 
@@ -37,6 +40,9 @@ public:
 
     // The control's own character limit (0: none).
     int ControlLimit() const { return m_controlLimit; }
+
+    virtual QString ProgramText() const { return m_display; }
+    virtual void SetProgramText(const QString& text) { ShowDisplay(text, 0, 0); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

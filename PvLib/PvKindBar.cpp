@@ -1,6 +1,7 @@
 #include "PvLib/PvKindBar.h"
 
 #include "PvLib/PvDragMessages.h"
+#include "PvLib/WidgetTarget.h"
 #include "Platform/Ui/Draw.h"
 
 #include <QHeaderView>
@@ -116,12 +117,7 @@ void CPvKindBar::DeleteAllItems()
 
 HWND CPvKindBar::NotifyWindow() const
 {
-    if (m_notify != NULL_HWND)
-        return m_notify;
-    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
-        if (auto* target = dynamic_cast<CWindowTarget*>(w))
-            return target->GetSafeHwnd();
-    return NULL_HWND;
+    return m_notify != NULL_HWND ? m_notify : pvlib::EnclosingWindow(parentWidget());
 }
 
 void CPvKindBar::OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)

@@ -2,6 +2,7 @@
 
 #include "PvLib/PvDragMessages.h"
 #include "PvLib/PvLibCursors.h"
+#include "PvLib/WidgetTarget.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -11,19 +12,6 @@
 CPvListDragDrop::CPvListDragDrop() = default;
 
 CPvListDragDrop::~CPvListDragDrop() { Cancel(); }
-
-CWindowTarget* CPvListDragDrop::TargetOf(QWidget* widget, QWidget** targetWidget)
-{
-    for (QWidget* w = widget; w != nullptr; w = w->parentWidget())
-        if (auto* target = dynamic_cast<CWindowTarget*>(w)) {
-            if (targetWidget)
-                *targetWidget = w;
-            return target;
-        }
-    if (targetWidget)
-        *targetWidget = nullptr;
-    return nullptr;
-}
 
 QPoint CPvListDragDrop::ToClient(QWidget* target, const QPoint& globalPos)
 {
@@ -86,7 +74,7 @@ void CPvListDragDrop::Track(const QPoint& globalPos)
     // Only the program's own windows are targets: the window under the pointer
     // is found among its widgets.
     QWidget* under = nullptr;
-    CWindowTarget* target = TargetOf(QApplication::widgetAt(globalPos), &under);
+    CWindowTarget* target = pvlib::EnclosingTarget(QApplication::widgetAt(globalPos), &under);
     const HWND hwnd = target ? target->GetSafeHwnd() : NULL_HWND;
     if (hwnd != TargetHwnd()) {
         if (hwnd != NULL_HWND)
@@ -117,7 +105,7 @@ void CPvListDragDrop::Drop(const QPoint& globalPos)
         if (m_ctrl)
             operation = operation == kDropMove ? kDropCopy : kDropMove;
         QPointer<QWidget> view = m_view;
-        CWindowTarget* source = TargetOf(view);
+        CWindowTarget* source = pvlib::EnclosingTarget(view);
         m_target = nullptr;
         m_targetHwnd = NULL_HWND;
         End();

@@ -29,9 +29,8 @@ public:
     unsigned CursorId() const { return m_cursorId; }
     QWidget* Target() const { return m_target; }
 
-    // The message target a widget belongs to and a point in its client
-    // coordinates (a scroll area's client is its viewport).
-    static CWindowTarget* TargetOf(QWidget* widget, QWidget** targetWidget = nullptr);
+    // A point in a window's client coordinates (a scroll area's client is its
+    // viewport).
     static QPoint ToClient(QWidget* target, const QPoint& globalPos);
 
 protected:

@@ -1,6 +1,7 @@
 #include "PvLib/PvOutBar.h"
 
 #include "Platform/Ui/Draw.h"
+#include "PvLib/WidgetTarget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -142,12 +143,7 @@ int CPvOutBar::HitTest(const QPoint& point) const
 
 HWND CPvOutBar::Owner() const
 {
-    if (m_owner != NULL_HWND)
-        return m_owner;
-    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
-        if (auto* target = dynamic_cast<CWindowTarget*>(w))
-            return target->GetSafeHwnd();
-    return NULL_HWND;
+    return m_owner != NULL_HWND ? m_owner : pvlib::EnclosingWindow(parentWidget());
 }
 
 void CPvOutBar::paintEvent(QPaintEvent*)

@@ -47,6 +47,8 @@ public:
     std::string GetWindowText() const { return m_model.Number(); }
     int GetWindowTextLength() const { return static_cast<int>(m_model.Number().size()); }
     void SetWindowText(const std::string& text);
+    QString ProgramText() const override { return QString::fromStdString(GetWindowText()); }
+    void SetProgramText(const QString& text) override { SetWindowText(text.toStdString()); }
 
 protected:
     void OnUserEdit(int start, int end, const QString& text, EditCause cause) override;

@@ -391,35 +391,20 @@ int CSkinProgress::GetPos(bool percent) const
     return static_cast<int>(256LL * 100 * (m_pos - m_lower) / (m_upper - m_lower));
 }
 
-bool CSkinProgress::SetText(const QString& text, bool redraw)
+template <class T>
+bool CSkinProgress::SetField(T& field, const T& value, bool redraw)
 {
     if (!m_created)
         return false;
-    m_caption = text;
+    field = value;
     if (redraw)
         Refresh();
     return true;
 }
 
-bool CSkinProgress::SetProgress(int mode, bool redraw)
-{
-    if (!m_created)
-        return false;
-    m_mode = mode;
-    if (redraw)
-        Refresh();
-    return true;
-}
-
-bool CSkinProgress::SetSize(int size, bool redraw)
-{
-    if (!m_created)
-        return false;
-    m_size = size;
-    if (redraw)
-        Refresh();
-    return true;
-}
+bool CSkinProgress::SetText(const QString& text, bool redraw) { return SetField(m_caption, text, redraw); }
+bool CSkinProgress::SetProgress(int mode, bool redraw) { return SetField(m_mode, mode, redraw); }
+bool CSkinProgress::SetSize(int size, bool redraw) { return SetField(m_size, size, redraw); }
 
 bool CSkinProgress::SetBitmap(const QImage* skin, bool redraw)
 {

@@ -106,6 +106,9 @@ protected:
 
 private:
     void Create(QWidget* parent, const QRect& rect);
+    // Sets a field of a bar that has its window, and refreshes when asked.
+    template <class T>
+    bool SetField(T& field, const T& value, bool redraw);
     void BuildSkin();
     void ShowCaption(const QString& text);
     QRect ClientRect() const;

@@ -38,6 +38,8 @@ public:
     // Replaces the selection by a UTF-8 text, cut to the rule (with a beep), and
     // selects what was inserted.
     void ReplaceSel(const std::string& utf8);
+    QString ProgramText() const override { return QString::fromStdU16String(m_strTextW); }
+    void SetProgramText(const QString& text) override { SetWindowText(text.toStdString()); }
 
     const std::u16string& GetTextW() const { return m_strTextW; }
 

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFormLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -105,18 +106,11 @@ protected:
     {
         WidgetTest::SetUp();
         edit = new CPvPhoneEdit(&window);
-        other = new QLabel(&window);
-        other->setFocusPolicy(Qt::StrongFocus);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(edit);
-        layout->addWidget(other);
-        Activate();
-        Focus(edit);
+        PlaceWithNeighbour(edit);
     }
     QString Shown() const { return edit->Display(); }
 
     CPvPhoneEdit* edit = nullptr;
-    QLabel* other = nullptr;
 };
 
 TEST_F(PhoneEditTest, TypingShowsTheMaskWhileTheProgramReadsTheDigits)
@@ -248,16 +242,9 @@ protected:
     {
         WidgetTest::SetUp();
         edit = new CPvExcludeEdit("\\/:*?\"<>|", &window);
-        other = new QLabel(&window);
-        other->setFocusPolicy(Qt::StrongFocus);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(edit);
-        layout->addWidget(other);
-        Activate();
-        Focus(edit);
+        PlaceWithNeighbour(edit);
     }
     CPvExcludeEdit* edit = nullptr;
-    QLabel* other = nullptr;
 };
 
 TEST_F(ExcludeEditTest, RefusedCharactersAreSwallowedAndFilteredFromAPaste)
@@ -350,16 +337,9 @@ protected:
         edit = new CUTF8Edit(CALC_SMS, 255, &window);
         edit->SetMultiLine(true);
         edit->SetMaxLength(160);
-        other = new QLabel(&window);
-        other->setFocusPolicy(Qt::StrongFocus);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(edit);
-        layout->addWidget(other);
-        Activate();
-        Focus(edit);
+        PlaceWithNeighbour(edit);
     }
     CUTF8Edit* edit = nullptr;
-    QLabel* other = nullptr;
 };
 
 TEST_F(Utf8EditTest, AnSmsTakes160SeptetsAndAPastePastThemIsCutWithABeep)
@@ -469,6 +449,62 @@ TEST_F(Utf8EditTest, TextInterfaceAndTheNoNameText)
     QTest::keyClicks(edit, "Bo");
     Focus(other);
     EXPECT_EQ(edit->Display(), "Bo");
+}
+
+} // namespace
+
+namespace {
+
+// Every edit in its modes, in one window, for review; and the property through
+// which code that knows only Qt reads what the program would.
+TEST_F(WidgetTest, EveryEditInItsModes)
+{
+    auto* form = new QFormLayout(&window);
+    auto* masked = new CPvPhoneEdit(&window);
+    masked->SetWindowText("**04*1234*5678*5678#");
+    auto* named = new CPvPhoneEdit(&window);
+    named->SetWindowText("+4930123456");
+    named->SetPhoneName("Jonas Keller");
+    auto* noName = new CPvPhoneEdit(&window);
+    noName->SetWindowText("0301234");
+    noName->SetPhoneName("");
+    auto* exclude = new CPvExcludeEdit("\\/:*?\"<>|", &window);
+    exclude->SetLimitText(24);
+    exclude->SetWindowText("Holiday photo 2026");
+    auto* simName = new CUTF8Edit(CALC_GSMUCS2, 14, &window);
+    simName->SetWindowText("Zoë Müller-Lüdenscheidt");
+    auto* emptyName = new CUTF8Edit(CALC_UTF8, 255, &window);
+    emptyName->SetDisplayNoName(true);
+    auto* sms = new CUTF8Edit(CALC_SMS, 160, &window);
+    sms->SetMultiLine(true);
+    sms->SetWindowText("Meet at 8 at the station.\nBring the tickets (€12 each).\n你好!");
+    auto* memo = new CPvEdit(&window);
+    memo->SetMultiLine(true);
+    memo->SetWindowText("First line\r\nSecond line");
+    form->addRow("Number (focused):", masked);
+    form->addRow("Number, name mode:", named);
+    form->addRow("Number, empty name:", noName);
+    form->addRow("File name:", exclude);
+    form->addRow("SIM name (14):", simName);
+    form->addRow("Name, empty:", emptyName);
+    form->addRow("SMS (160 septets):", sms);
+    form->addRow("Memo:", memo);
+    window.resize(420, 360);
+    Activate();
+    Focus(masked);
+    masked->SetSel(5, 9);
+    Screenshot(&window, "edits-in-their-modes");
+
+    EXPECT_EQ(named->Display(), "Jonas Keller");
+    EXPECT_EQ(noName->Display(), "(No name)");
+    EXPECT_EQ(emptyName->Display(), "(No name)");
+    EXPECT_EQ(simName->GetWindowText(), "Zoë Mü") << "ë needs UCS2: a header byte and two bytes a character";
+    EXPECT_EQ(masked->property("windowText").toString(), "**04*1234*5678*5678#");
+    EXPECT_EQ(emptyName->property("windowText").toString(), "");
+    named->setProperty("windowText", QStringLiteral("0301234x"));
+    EXPECT_EQ(named->GetWindowText(), "0301234");
+    for (PvEditControl* edit : std::initializer_list<PvEditControl*>{masked, exclude, simName, sms})
+        EXPECT_GE(edit->height(), edit->fontMetrics().height()) << "no edit is lower than its text";
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,18 @@ protected:
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
+    // Lays a control out above a second one that can take the focus, shows the
+    // window and gives the control the focus.
+    void PlaceWithNeighbour(QWidget* control)
+    {
+        other = new QLabel(&window);
+        other->setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(control);
+        layout->addWidget(other);
+        Activate();
+        Focus(control);
+    }
     void Focus(QWidget* w)
     {
         w->setFocus(Qt::OtherFocusReason);
@@ -53,6 +67,7 @@ protected:
 
     std::shared_ptr<const CResourceLibrary> english;
     QWidget window;
+    QLabel* other = nullptr;
     int beeps = 0;
 };
 
