@@ -73,8 +73,10 @@ void CDialog::FitToTemplate()
     const QMargins margins = contentsMargins();
     const QSize least = TemplateClientMinimum(items.front()) + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     layout()->activate();
-    setMinimumSize(layout()->totalMinimumSize().expandedTo(least));
-    resize(sizeHint().expandedTo(minimumSize()));
+    setMinimumSize(layout()->totalMinimumSize().expandedTo(least).expandedTo(MinimumWindowSize()));
+    // As wide as the controls like to be, as high as the template asks: lists
+    // and multi-line edits take the lines the template gives them.
+    resize(QSize(sizeHint().width(), minimumHeight()).expandedTo(minimumSize()));
 }
 
 int CDialog::DoModal()
@@ -87,7 +89,7 @@ int CDialog::DoModal()
     if (!m_ended) {
         m_modal = true;
         if (focus)
-            focusNextChild();
+            FocusFirstControl();
         QDialog::exec();
         m_modal = false;
     }
@@ -104,11 +106,22 @@ bool CDialog::Create()
     Guarded([&] { focus = OnInitDialog(); });
     FitToTemplate();
     if (!m_ended) {
-        show();
         if (focus)
-            focusNextChild();
+            FocusFirstControl();
+        show();
     }
     return true;
+}
+
+void CDialog::FocusFirstControl()
+{
+    for (UINT id : m_controls.Ids()) {
+        QWidget* control = m_controls.Find(id);
+        if (control && control->isEnabled() && !control->isHidden() && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void CDialog::EndDialog(int result)
@@ -173,6 +186,7 @@ bool CDialog::SubclassDlgItem(UINT id, QWidget& control)
     control.setParent(parent);
     control.setObjectName(old->objectName());
     control.setProperty("ctlId", old->property("ctlId"));
+    control.setProperty("ctlKind", static_cast<uint>(item->kind));
     control.setFont(old->font());
     control.setEnabled(old->isEnabled());
     control.setToolTip(old->toolTip());

@@ -110,7 +110,7 @@ protected:
     // creation (DoModal then returns -1).
     virtual int OnCreate() { return 0; }
     // After the controls are made: the base moves the members to the controls.
-    // TRUE lets the first control of the tab order take the focus.
+    // TRUE gives the focus to the first control of the tab order.
     virtual BOOL OnInitDialog();
     virtual void DoDataExchange(CDataExchange* pDX);
     // IDOK: UpdateData, then EndDialog(IDOK) when it succeeded.
@@ -127,6 +127,9 @@ protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Runs the update handlers of the controls.
     void UpdateDialogControls();
+    // The least size of the window beyond what its layout needs (what the
+    // dialog draws around the layout itself); the window is never smaller.
+    virtual QSize MinimumWindowSize() const { return QSize(); }
 
     // Qt's entry points lead to the handlers above.
     void accept() override { OnOK(); }
@@ -136,6 +139,7 @@ protected:
 private:
     bool BuildWindow();
     void FitToTemplate();
+    void FocusFirstControl();
     void ConnectNotifications(UINT id, QWidget* control);
     void FocusChanged(QWidget* from, QWidget* to);
 

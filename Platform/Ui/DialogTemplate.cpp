@@ -84,7 +84,14 @@ void ApplySizeOf(QWidget* control, const RES_DIALOG_ITEM& item)
     if (item.width)
         control->setMinimumWidth(std::max(control->minimumSizeHint().width(), metrics.averageCharWidth() * item.width));
     if (item.height) {
-        const int frame = control->sizeHint().height() - metrics.height();
+        // What the control adds around its lines: a scrolling control's frame
+        // (and a list's column header), another control's own padding.
+        int frame = control->sizeHint().height() - metrics.height();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) {
+            frame = 2 * area->frameWidth() + 4;
+            if (auto* tree = qobject_cast<QTreeWidget*>(control); tree && !tree->isHeaderHidden())
+                frame += tree->header()->sizeHint().height();
+        }
         control->setMinimumHeight(metrics.lineSpacing() * item.height + std::max(frame, 0));
     }
 }
@@ -167,7 +174,7 @@ QWidget* NewControl(const RES_DIALOG_ITEM& item, QWidget* parent)
                                                                        : QAbstractItemView::SingleSelection);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         if (list)
-            tree->setColumnCount(1);
+            tree->setHeaderLabels({QString()});
         return tree;
     }
     case RES_ITEM_PROGRESS: {
