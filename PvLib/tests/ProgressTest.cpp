@@ -205,12 +205,15 @@ TEST_F(SkinProgressTest, OverADialogControlTheBarTakesItsPlaceAndTheCaptionComes
     anchor->setGeometry(10, 40, 250, 18);
     auto* caption = new QLabel("Waiting for the phone", &window);
     caption->setGeometry(10, 10, 300, 20);
+    caption->show();
     {
         CSkinProgress progress(anchor, 20, nullptr, caption, "Phonebook", 1);
         EXPECT_EQ(progress.geometry(), anchor->geometry());
         EXPECT_EQ(progress.parentWidget(), &window);
         progress.SetPos(5);
         EXPECT_EQ(caption->text(), "Phonebook (25%)");
+        window.resize(330, 70);
+        Screenshot(&window, "progress-over-dialog-control");
     }
     EXPECT_EQ(caption->text(), "Waiting for the phone");
 
