@@ -261,6 +261,8 @@ QImage CSkinProgress::DefaultSkin()
     return skin;
 }
 
+CSkinProgress::CSkinProgress() : CSkinProgress(ui::ResText(textid::IDS_WORK_IN_PROGRESS)) {}
+
 CSkinProgress::CSkinProgress(const QString& caption, int upper, int mode, int pane, int size, const QImage* skin)
     : QWidget(nullptr), m_pane(pane), m_upper(upper), m_caption(caption), m_mode(mode), m_size(size)
 {

@@ -57,9 +57,11 @@ PVLIB_API Layout LayOut(const QString& caption, int mode, const QString& percent
 class PVLIB_API CSkinProgress : public QWidget {
     Q_OBJECT
 public:
-    // In the main window's status bar.
-    CSkinProgress(const QString& caption = QStringLiteral("Work in progress"), int upper = 100, int mode = 1,
-                  int pane = 0, int size = 200, const QImage* skin = nullptr);
+    // In the main window's status bar; the default is "Work in progress" to 100
+    // with the percentage, sharing pane 0 with a bar of 200 pixels.
+    CSkinProgress();
+    CSkinProgress(const QString& caption, int upper = 100, int mode = 1, int pane = 0, int size = 200,
+                  const QImage* skin = nullptr);
     // Over a dialog's anchor control, with an optional caption window (a control
     // with a "text" property: a label, an edit, a button).
     CSkinProgress(QWidget* anchor, int upper, const QImage* skin = nullptr, QWidget* captionWindow = nullptr,

@@ -10,6 +10,8 @@
 #include <QFormLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -192,6 +194,35 @@ TEST_F(PhoneEditTest, CutInputMethodAndUndoKeepNumberAndDisplayTogether)
     edit->SetSel(0, 3);
     edit->Clear();
     EXPECT_EQ(edit->GetWindowText(), "*98P7*11#");
+}
+
+TEST_F(PhoneEditTest, TheContextMenuEditsThroughTheNumberToo)
+{
+    edit->SetWindowText("*33*1234*11#");
+    edit->SetSel(5, 7);
+    QGuiApplication::clipboard()->setText("9a9");
+    // The menu runs modally: choose its entry once it is up.
+    auto choose = [](const QString& entry) {
+        QTimer::singleShot(0, [entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text() == entry)
+                    action->trigger();
+            menu->close();
+        });
+    };
+    choose("&Paste");
+    QContextMenuEvent paste(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit->viewport(), &paste);
+    EXPECT_EQ(edit->GetWindowText(), "*33*1994*11#");
+    EXPECT_EQ(Shown(), "*33*----*11#");
+
+    edit->SetSel(4, 6);
+    choose("&Delete");
+    QContextMenuEvent del(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit->viewport(), &del);
+    EXPECT_EQ(edit->GetWindowText(), "*33*94*11#");
 }
 
 TEST_F(PhoneEditTest, TheLimitCutsTheNumberAndWhatIsTyped)

@@ -171,6 +171,11 @@ TEST_F(SkinProgressTest, ABarInAPaneOfItsOwnGivesThatPaneItsTextBack)
     }
     EXPECT_EQ(bar->PaneText(0), "Ready");
     EXPECT_EQ(bar->PaneText(1), "COM7");
+
+    CSkinProgress standard;
+    EXPECT_EQ(bar->PaneText(0), "Work in progress (0%)");
+    EXPECT_EQ(standard.GetUpper(), 100);
+    EXPECT_EQ(standard.GetSize(), 200);
 }
 
 TEST_F(SkinProgressTest, EmptyRangeLowerBoundAndTheTimeDisplay)
