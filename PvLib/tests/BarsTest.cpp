@@ -293,8 +293,9 @@ TEST_F(KindBarTest, KindBarScreenshot)
         kinds->AddItem(kKinds[i], 2 * i, 2 * i + 1, 10 + i);
     kinds->setCurrentItem(kinds->topLevelItem(0));
     kinds->resize(160, 6 * CPvKindBar::kItemHeight + 10);
-    Screenshot(kinds, "kind-bar");
     const QImage shot = kinds->grab().toImage();
+    Screenshot(kinds, "kind-bar");
+    EXPECT_EQ(shot.pixelColor(100, 10), kinds->palette().color(QPalette::Highlight)) << "the chosen kind is marked";
     const QRect text = kinds->visualItemRect(kinds->topLevelItem(2));
     bool white = false;
     for (int x = text.left() + 20; x < text.right(); ++x)
