@@ -185,9 +185,8 @@ bool CPvListDragDrop::eventFilter(QObject*, QEvent* event)
             SetCursorFor();
         } else if (e->key() == Qt::Key_Escape) {
             Cancel();
-            return true;
         }
-        return false;
+        return false; // the keys go on to the view
     }
     case QEvent::KeyRelease: {
         auto* e = static_cast<QKeyEvent*>(event);

@@ -1,11 +1,11 @@
 #include "PvLib/SkinProgress.h"
 
 #include "Platform/Ui/Draw.h"
+#include "Platform/Ui/Images.h"
 #include "Platform/Ui/Text.h"
 #include "Resources/TextIds.h"
 
 #include <QApplication>
-#include <QMap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariant>
@@ -540,18 +540,8 @@ void CStaticEx::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-QMap<unsigned, QPixmap>& ProgressBitmaps()
-{
-    static QMap<unsigned, QPixmap> bitmaps;
-    return bitmaps;
-}
-} // namespace
-
 CProgressCtrlST::CProgressCtrlST(QWidget* parent) : QWidget(parent) {}
 CProgressCtrlST::~CProgressCtrlST() = default;
-
-void CProgressCtrlST::RegisterBitmap(unsigned id, const QPixmap& bitmap) { ProgressBitmaps()[id] = bitmap; }
 
 int CProgressCtrlST::SetBitmap(const QPixmap& bitmap, bool redraw)
 {
@@ -561,7 +551,7 @@ int CProgressCtrlST::SetBitmap(const QPixmap& bitmap, bool redraw)
     return bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0 ? 1 : 0;
 }
 
-int CProgressCtrlST::SetBitmap(unsigned bitmapId, bool redraw) { return SetBitmap(ProgressBitmaps().value(bitmapId), redraw); }
+int CProgressCtrlST::SetBitmap(unsigned bitmapId, bool redraw) { return SetBitmap(ui::LoadBitmap(bitmapId), redraw); }
 
 void CProgressCtrlST::SetRange(int lower, int upper)
 {

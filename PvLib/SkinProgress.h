@@ -168,6 +168,7 @@ public:
 
     // 0, or 1 when the bitmap has no size.
     int SetBitmap(const QPixmap& bitmap, bool redraw = true);
+    // A bitmap the library's images carry by id.
     int SetBitmap(unsigned bitmapId, bool redraw = true);
     void SetRange(int lower, int upper);
     int SetStep(int step);
@@ -181,9 +182,6 @@ public:
 
     static int GetVersionI() { return 11; }
     static const char* GetVersionC() { return "1.1"; }
-
-    // Bitmaps by id for SetBitmap(id); the library's resources register theirs.
-    static void RegisterBitmap(unsigned id, const QPixmap& bitmap);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -232,6 +232,7 @@ TEST_F(WidgetTest, TiledProgressWrapsAndCountsFromItsLowerBound)
     CProgressCtrlST ctrl(&window);
     ctrl.resize(120, 16);
     EXPECT_EQ(ctrl.SetBitmap(QPixmap()), 1);
+    EXPECT_EQ(ctrl.SetBitmap(65000u), 1) << "no bitmap of that id";
     QPixmap tile(4, 4);
     tile.fill(Qt::darkGreen);
     EXPECT_EQ(ctrl.SetBitmap(tile), 0);
