@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -232,6 +235,66 @@ TEST(PvButtonTest, AButtonOpensOnlyWebAndMailAddresses)
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.address;
     }
     ui::SetUrlOpener(previous);
+}
+
+TEST(PvButtonTest, AMenuButtonShowsItsMenuBelowItselfAndSendsTheChosenCommandToItsOwner)
+{
+    test::SampleLibrary library;
+    ButtonWindow w;
+    std::vector<WPARAM> commands;
+    CFunctionTarget owner([&](UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_COMMAND)
+            commands.push_back(wParam);
+        return LRESULT(0);
+    });
+    w.button.SetMenu(60500, owner.GetSafeHwnd());
+    QPoint shownAt;
+    bool pressedWhileOpen = false;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        shownAt = menu->pos();
+        pressedWhileOpen = test::PixelAt(w.Render(), 0, 0) == ui::GetSysColor(ui::SysColor::ButtonShadow);
+        menu->actions().value(0)->trigger(); // Reload
+        menu->close();
+        *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
+    w.button.click();
+    EXPECT_EQ(shownAt, w.button.mapToGlobal(w.button.rect().bottomLeft()));
+    EXPECT_TRUE(pressedWhileOpen) << "drawn pressed while its menu is open";
+    ASSERT_TRUE(test::pumpUntil([&] { return !commands.empty(); }));
+    EXPECT_EQ(commands, (std::vector<WPARAM>{40961}));
+}
+
+TEST(PvButtonTest, InCheckBoxModeAClickTogglesAndTheCheckedButtonLooksPressed)
+{
+    test::SampleLibrary library;
+    CThemeHelper::Shared().SetAppThemed(false);
+    struct Dialog : ui::CDialog {
+        Dialog() : CDialog(IDD_CONTACT) {}
+        CPvButton favourite;
+        BOOL OnInitDialog() override
+        {
+            SubclassDlgItem(IDC_FAVOURITE, favourite);
+            return CDialog::OnInitDialog();
+        }
+    } dialog;
+    ASSERT_TRUE(dialog.Create());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.favourite.isCheckable()) << "it stands in for a check box";
+    EXPECT_EQ(dialog.favourite.GetCheck(), 0);
+    QTest::mouseClick(&dialog.favourite, Qt::LeftButton);
+    EXPECT_EQ(dialog.favourite.GetCheck(), 1);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_FAVOURITE), 1);
+    dialog.favourite.SetBorder(true);
+    const QImage checked = dialog.favourite.grab().toImage();
+    EXPECT_EQ(test::PixelAt(checked, 0, 0), ui::GetSysColor(ui::SysColor::ButtonShadow)) << "sunken while checked";
+    CThemeHelper::Shared().SetAppThemed(true);
 }
 
 TEST(PvButtonTest, ASkinMaskGivesTheButtonItsShapeAndAtOwnSizeItsSize)
