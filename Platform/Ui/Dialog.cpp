@@ -147,7 +147,7 @@ void CDialog::DestroyWindow()
     m_window.reset();
     // The template's controls go with the window; controls of the derived
     // dialog's own (subclassed members) are taken out and kept.
-    for (QWidget* control : m_subclassed) {
+    for (QWidget* control : std::set<QWidget*>(m_subclassed)) {
         QObject::disconnect(control, nullptr, this, nullptr);
         control->hide();
         control->setParent(nullptr);
@@ -228,6 +228,13 @@ bool CDialog::SubclassDlgItem(UINT id, QWidget& control)
     control.setVisible(!old->isHidden());
     m_controls.Replace(id, &control);
     m_subclassed.insert(&control);
+    // A member of the derived dialog goes before this base: the window then
+    // no longer has that control.
+    connect(&control, &QObject::destroyed, this, [this, id, gone = &control] {
+        m_subclassed.erase(gone);
+        if (m_controls.Find(id) == gone)
+            m_controls.Replace(id, nullptr);
+    });
     delete old;
     ConnectNotifications(id, &control);
     return true;

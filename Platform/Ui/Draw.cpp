@@ -44,9 +44,20 @@ QString Shown(const QFontMetrics& metrics, const QString& text, const QRect& rec
     return shown;
 }
 
+QColor SysColorOfPalette(SysColor which);
+
 } // namespace
 
 QColor GetSysColor(SysColor which)
+{
+    // The system's colours are 8 bits a channel, as the windows draw them.
+    const QColor colour = SysColorOfPalette(which);
+    return QColor(colour.rgb());
+}
+
+namespace {
+
+QColor SysColorOfPalette(SysColor which)
 {
     const QPalette palette = QApplication::palette();
     switch (which) {
@@ -75,6 +86,8 @@ QColor GetSysColor(SysColor which)
     }
     return Qt::black;
 }
+
+} // namespace
 
 void Draw3dRect(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight)
 {

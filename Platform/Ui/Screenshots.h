@@ -15,7 +15,8 @@ namespace ui {
 // it is not yet shown).
 UI_API QImage GrabImage(QWidget& widget);
 // Writes "<folder>/<name>.png"; the path written, or empty when no folder is set
-// or the file could not be written.
+// or the file could not be written. On a real display (an X server or Xvfb)
+// the picture is taken from the screen, with what the window system draws.
 UI_API QString SaveScreenshot(QWidget& widget, const QString& name);
 
 } // namespace ui

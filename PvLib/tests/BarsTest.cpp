@@ -178,7 +178,7 @@ TEST_F(KindBarTest, DraggingOntoAKindMovesAndCtrlCopies)
     MoveTo(OverItem(2));
     EXPECT_EQ(drag.CursorId(), IDC_DRAG_MOVE);
     EXPECT_EQ(kinds->DropHighlight(), kinds->topLevelItem(2));
-    Screenshot(&window, "kind-bar-drop-highlight");
+    Screenshot(&window, "PvLib-kind-bar-drop-highlight");
 
     QTest::keyPress(view, Qt::Key_Control);
     EXPECT_EQ(drag.CursorId(), IDC_DRAG_COPY);
@@ -294,7 +294,7 @@ TEST_F(KindBarTest, KindBarScreenshot)
     kinds->setCurrentItem(kinds->topLevelItem(0));
     kinds->resize(160, 6 * CPvKindBar::kItemHeight + 10);
     const QImage shot = kinds->grab().toImage();
-    Screenshot(kinds, "kind-bar");
+    Screenshot(kinds, "PvLib-kind-bar");
     EXPECT_EQ(shot.pixelColor(100, 10), kinds->palette().color(QPalette::Highlight)) << "the chosen kind is marked";
     const QRect text = kinds->visualItemRect(kinds->topLevelItem(2));
     bool white = false;
@@ -333,7 +333,7 @@ TEST_F(WidgetTest, OutBarItemClicksReachTheOwner)
     EXPECT_EQ(bar.HitTest(bar.ItemRect(3).center()), 3);
 
     QTest::mouseMove(&bar, bar.ItemRect(1).center());
-    Screenshot(&bar, "out-bar");
+    Screenshot(&bar, "PvLib-out-bar");
     const QImage shot = bar.grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, 320), QColor(132, 132, 132));
 }

@@ -247,13 +247,13 @@ TEST_F(PhoneEditTest, NameModeShowsTheNameWithoutFocusAndTheNumberWithIt)
     Focus(other);
     EXPECT_EQ(Shown(), "Alice Meyer");
     EXPECT_EQ(edit->GetWindowText(), "*33*1234*11#");
-    pvtest::WidgetTest::Screenshot(&window, "phone-edit-name-mode");
+    pvtest::WidgetTest::Screenshot(&window, "PvLib-phone-edit-name-mode");
 
     Focus(edit);
     EXPECT_EQ(Shown(), "*33*----*11#");
     EXPECT_EQ(edit->SelStart(), 0);
     EXPECT_EQ(edit->SelEnd(), 12);
-    pvtest::WidgetTest::Screenshot(&window, "phone-edit-masked");
+    pvtest::WidgetTest::Screenshot(&window, "PvLib-phone-edit-masked");
 
     edit->SetPhoneName("");
     Focus(other);
@@ -524,7 +524,7 @@ TEST_F(WidgetTest, EveryEditInItsModes)
     Activate();
     Focus(masked);
     masked->SetSel(5, 9);
-    Screenshot(&window, "edits-in-their-modes");
+    Screenshot(&window, "PvLib-edits-modes");
 
     EXPECT_EQ(named->Display(), "Jonas Keller");
     EXPECT_EQ(noName->Display(), "(No name)");

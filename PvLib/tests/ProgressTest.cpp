@@ -142,7 +142,7 @@ TEST_F(SkinProgressTest, InTheStatusBarTheCaptionCarriesThePercentageAndTheTextC
         const QRect pane = bar->PaneRect(0);
         EXPECT_EQ(progress.geometry(), QRect(pane.left() + 198, pane.top(), 202, pane.height()));
         EXPECT_EQ(progress.GetPos(true), 50 * 256);
-        Screenshot(&window, "progress-status-pane");
+        Screenshot(&window, "PvLib-progress-status-pane");
 
         EXPECT_EQ(progress.SetPos(25), 5);
         EXPECT_EQ(progress.GetPos(), 10) << "clamped to the upper bound";
@@ -218,7 +218,7 @@ TEST_F(SkinProgressTest, OverADialogControlTheBarTakesItsPlaceAndTheCaptionComes
         progress.SetPos(5);
         EXPECT_EQ(caption->text(), "Phonebook (25%)");
         window.resize(330, 70);
-        Screenshot(&window, "progress-over-dialog-control");
+        Screenshot(&window, "PvLib-progress-over-dialog-control");
     }
     EXPECT_EQ(caption->text(), "Waiting for the phone");
 
