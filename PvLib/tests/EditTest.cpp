@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <random>
 
 namespace {
 
@@ -223,6 +224,43 @@ TEST_F(PhoneEditTest, TheContextMenuEditsThroughTheNumberToo)
     QContextMenuEvent del(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(edit->viewport(), &del);
     EXPECT_EQ(edit->GetWindowText(), "*33*94*11#");
+}
+
+TEST_F(PhoneEditTest, AnyMixOfEditsKeepsTheDisplayTheMaskOfTheNumber)
+{
+    // Seeded: typing, Backspace, Delete, cut and paste at random places of
+    // service codes; after each the display must be the number masked.
+    std::mt19937 random(1503);
+    const QString pieces[] = {"**04*", "*33*", "#35*", "1234", "*", "#", "p", "+49", "x", "  "};
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 1500; ++step) {
+        const int n = static_cast<int>(Shown().size());
+        const int a = pick(n + 1), b = pick(n + 1);
+        edit->SetSel(std::min(a, b), std::max(a, b));
+        switch (pick(5)) {
+        case 0:
+            QTest::keyClicks(edit, pieces[pick(10)]);
+            break;
+        case 1:
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            break;
+        case 2:
+            QTest::keyClick(edit, Qt::Key_Delete);
+            break;
+        case 3:
+            QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+            break;
+        default:
+            QGuiApplication::clipboard()->setText(pieces[pick(10)] + pieces[pick(10)]);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        }
+        const std::string number = edit->GetWindowText();
+        ASSERT_EQ(Shown().toStdString(), CPvPassNumber::Convert(number)) << "step " << step;
+        ASSERT_EQ(number, PhoneNumberModel::Filter(number)) << "step " << step;
+        if (number.size() > 40)
+            edit->SetWindowText("");
+    }
 }
 
 TEST_F(PhoneEditTest, TheLimitCutsTheNumberAndWhatIsTyped)
@@ -437,6 +475,44 @@ TEST_F(Utf8EditTest, InputMethodCommitStringsGoThroughTheRule)
     QApplication::sendEvent(edit, &more);
     EXPECT_EQ(edit->GetWindowText(), "你好世");
     EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(Utf8EditTest, AnyMixOfEditsStaysWithinTheRuleAndShowsTheContent)
+{
+    edit->SetMaxLength(40);
+    std::mt19937 random(77);
+    const QString pieces[] = {"hello ", "€", "[x]", "中文", "\n", "ä", "😀", "0123456789"};
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    CStrCalc rule(CALC_SMS);
+    rule.SetMax(40);
+    for (int step = 0; step < 800; ++step) {
+        const int n = static_cast<int>(edit->Display().size());
+        const int a = pick(n + 1), b = pick(n + 1);
+        edit->SetSel(std::min(a, b), std::max(a, b));
+        switch (pick(4)) {
+        case 0: {
+            QInputMethodEvent commit;
+            commit.setCommitString(pieces[pick(8)]);
+            QApplication::sendEvent(edit, &commit);
+            break;
+        }
+        case 1:
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            break;
+        case 2:
+            QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+            break;
+        default:
+            QGuiApplication::clipboard()->setText(pieces[pick(8)] + pieces[pick(8)]);
+            edit->Paste();
+            break;
+        }
+        std::u16string content = edit->GetTextW();
+        ASSERT_EQ(edit->Display().toStdU16String(), content) << "step " << step;
+        ASSERT_FALSE(rule.Fit(std::u16string(), content)) << "step " << step;
+        if (pick(50) == 0)
+            edit->SetWindowText("");
+    }
 }
 
 TEST_F(Utf8EditTest, LoweringTheMaximumCutsAtOnce)
