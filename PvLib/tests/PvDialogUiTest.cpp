@@ -227,6 +227,8 @@ TEST(PvDialogTest, TheCloseButtonClosesOnlyWhenReleasedOverIt)
     const QPoint close = dialog.CloseButtonRect().center();
     EXPECT_EQ(dialog.CloseButtonRect(), QRect(dialog.width() - 19, 3, 16, 13));
 
+    // From elsewhere first: a move to where the pointer already is moves nothing.
+    QTest::mouseMove(&dialog, QPoint(dialog.width() / 3, 8));
     QTest::mouseMove(&dialog, close);
     EXPECT_EQ(dialog.CloseState(), BS_HOT);
     QTest::mousePress(&dialog, Qt::LeftButton, {}, close);
