@@ -4,6 +4,7 @@
 
 #include "Platform/Ui/Draw.h"
 #include "Platform/Ui/Fonts.h"
+#include "Platform/Ui/Idle.h"
 #include "Platform/Ui/Images.h"
 #include "Platform/Ui/JobRunner.h"
 #include "Platform/Ui/Text.h"
@@ -256,8 +257,7 @@ LRESULT CPvDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CPvDialog::OnKickIdle()
 {
-    const bool inside = CloseButtonRect().contains(mapFromGlobal(QCursor::pos()));
-    if ((m_closeState == BS_PRESSED || m_closeState == BS_HOT) && !inside)
+    if ((m_closeState == BS_PRESSED || m_closeState == BS_HOT) && !m_pointerInClose)
         DrawCloseButton(BS_NORMAL);
     if (m_bClosePressed && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
         m_bClosePressed = false;
@@ -272,6 +272,7 @@ void CPvDialog::DrawCloseButton(_BUTTONSTATE state)
 
 void CPvDialog::mousePressEvent(QMouseEvent* event)
 {
+    m_pointerInClose = CloseButtonRect().contains(event->position().toPoint());
     if (event->button() != Qt::LeftButton) {
         CDialog::mousePressEvent(event);
         return;
@@ -289,7 +290,8 @@ void CPvDialog::mousePressEvent(QMouseEvent* event)
 
 void CPvDialog::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bCloseButton && CloseButtonRect().contains(event->position().toPoint()))
+    m_pointerInClose = CloseButtonRect().contains(event->position().toPoint());
+    if (m_bCloseButton && m_pointerInClose)
         DrawCloseButton(m_bClosePressed ? BS_PRESSED : BS_HOT);
     else if (m_closeState != BS_NORMAL)
         DrawCloseButton(BS_NORMAL);
@@ -298,6 +300,7 @@ void CPvDialog::mouseMoveEvent(QMouseEvent* event)
 
 void CPvDialog::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_pointerInClose = CloseButtonRect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton && m_bClosePressed) {
         m_bClosePressed = false;
         DrawCloseButton(BS_NORMAL);
@@ -306,6 +309,13 @@ void CPvDialog::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     CDialog::mouseReleaseEvent(event);
+}
+
+void CPvDialog::leaveEvent(QEvent* event)
+{
+    m_pointerInClose = false;
+    ui::ScheduleIdleUpdate();
+    CDialog::leaveEvent(event);
 }
 
 void CPvDialog::changeEvent(QEvent* event)

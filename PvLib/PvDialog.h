@@ -94,6 +94,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     QSize MinimumWindowSize() const override;
 
     // The five standard buttons.
@@ -103,6 +104,11 @@ protected:
     bool m_bClosePressed = false;
     _BUTTONSTATE m_closeState = BS_NORMAL;
     bool m_fOnline;
+    // Where the pointer was last seen by the dialog itself: the close button
+    // sits in the frame, with no control beside it, so moving off it is always
+    // a move over the dialog or out of it. (The pointer's screen position is
+    // not known on every display.)
+    bool m_pointerInClose = false;
 
     static const QFont* m_pFontTitle;
     static HWND m_pMainWnd;

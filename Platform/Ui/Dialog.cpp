@@ -220,10 +220,13 @@ bool CDialog::SubclassDlgItem(UINT id, QWidget& control)
         }
     }
     ApplyTemplateSize(&control, *item);
+    // The layout hands back the item that held the old control; it is ours.
+    QLayoutItem* replaced = nullptr;
     if (parent && parent->layout())
-        parent->layout()->replaceWidget(old, &control);
-    if (layout() && layout() != (parent ? parent->layout() : nullptr))
-        layout()->replaceWidget(old, &control);
+        replaced = parent->layout()->replaceWidget(old, &control);
+    if (!replaced && layout())
+        replaced = layout()->replaceWidget(old, &control);
+    delete replaced;
     QWidget::setTabOrder(old, &control);
     control.setVisible(!old->isHidden());
     m_controls.Replace(id, &control);

@@ -29,6 +29,9 @@ CToolTipCtrl::CToolTipCtrl(QWidget* tool) : QObject(tool), m_tool(tool)
 {
     m_initial.setSingleShot(true);
     m_autoPop.setSingleShot(true);
+    // Never before its time, as a coarse timer may fire.
+    m_initial.setTimerType(Qt::PreciseTimer);
+    m_autoPop.setTimerType(Qt::PreciseTimer);
     connect(&m_initial, &QTimer::timeout, this, [this] { Show(); });
     connect(&m_autoPop, &QTimer::timeout, this, [this] { Pop(); });
     if (tool)

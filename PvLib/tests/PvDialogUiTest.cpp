@@ -218,6 +218,24 @@ TEST(PvDialogTest, TheHeaderShowsThreeDescriptionLinesEndingAboveTheSeparator)
     EXPECT_NE(test::PixelAt(image, 11 + 13, 26 + 13), CPvDialog::kFace);
 }
 
+TEST(PvDialogTest, ALongerTranslationWidensTheDialogInsteadOfCuttingItsHeaderOrControls)
+{
+    test::SampleLibrary library(test::SampleLanguage::German);
+    ContactDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    std::string why;
+    EXPECT_TRUE(test::LaidOutCleanly(dialog, &why)) << why;
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(dialog.font());
+    const int titleWidth = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
+    for (const std::string& line : CPvDialog::DescriptionLines(
+             "Geben Sie den Namen und die Rufnummern des Kontakts ein.\nWählen Sie den Speicherort.\nDie Telefonnummer darf höchstens 40 Ziffern haben."))
+        EXPECT_LE(titleWidth + 57 + metrics.horizontalAdvance(QString::fromStdString(line)), dialog.width() - 11) << line;
+    ui::SaveScreenshot(dialog, "PvLib-dialog-with-header-German");
+}
+
 TEST(PvDialogTest, TheCloseButtonClosesOnlyWhenReleasedOverIt)
 {
     test::SampleLibrary library;
@@ -227,6 +245,8 @@ TEST(PvDialogTest, TheCloseButtonClosesOnlyWhenReleasedOverIt)
     const QPoint close = dialog.CloseButtonRect().center();
     EXPECT_EQ(dialog.CloseButtonRect(), QRect(dialog.width() - 19, 3, 16, 13));
 
+    // From elsewhere first: a move to where the pointer already is moves nothing.
+    QTest::mouseMove(&dialog, QPoint(dialog.width() / 3, 8));
     QTest::mouseMove(&dialog, close);
     EXPECT_EQ(dialog.CloseState(), BS_HOT);
     QTest::mousePress(&dialog, Qt::LeftButton, {}, close);

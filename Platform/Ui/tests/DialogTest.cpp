@@ -250,8 +250,9 @@ TEST(DialogTest, ModalRunsEndWithTheResultGiven)
             }
         } dialog;
         bool shown = false;
-        QTimer::singleShot(0, [&] { shown = dialog.isVisible(); });
+        QTimer::singleShot(0, &dialog, [&] { shown = dialog.isVisible(); });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        test::pumpFor(std::chrono::milliseconds(5));
         EXPECT_FALSE(shown);
     }
     {
