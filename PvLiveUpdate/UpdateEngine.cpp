@@ -2,6 +2,7 @@
 // private folder, the signature check and the start of the verified program.
 #include "PvLiveUpdate/UpdateEngine.h"
 
+#include "Platform/Trust/InstallerSignature.h"
 #include "Platform/Win/Paths.h"
 #include "Platform/Win/Settings.h"
 #include "PvLiveUpdate/UpdateConnection.h"
@@ -10,6 +11,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +79,42 @@ bool ReadPrivateFile(int folder, const std::string& name, std::string& bytes)
 
 UpdateStep Failed(unsigned messageId) { return {false, messageId}; }
 
+// The publisher the installer must be signed by: the setting, else the first
+// line of the file the installation folder carries.
+std::string PublisherName(const UpdateSettings& settings)
+{
+    if (!settings.publisher.empty())
+        return settings.publisher;
+    std::string name;
+    if (FILE* file = std::fopen((winpath::InstallDir() + "/" + kPublisherFile).c_str(), "re")) {
+        char line[512];
+        if (std::fgets(line, sizeof line, file))
+            name = line;
+        std::fclose(file);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name;
+}
+
+// The platform's signature check: the chain to the roots, validity, code
+// signing, and the publisher as the signer.
+InstallerVerifier TrustVerifier(const UpdateSettings& settings)
+{
+    trust::TrustOptions options;
+    options.publisher = PublisherName(settings);
+    options.rootStore = settings.trustRoots;
+    options.maxBytes = static_cast<std::size_t>(kMaxInstallerSize);
+    return [options](const std::string& signedFile, std::string& content, std::string& reason) {
+        trust::TrustResult result = trust::VerifyInstaller(signedFile.data(), signedFile.size(), options);
+        reason = result.text;
+        if (!result.ok())
+            return false;
+        content.assign(result.content.begin(), result.content.end());
+        return true;
+    };
+}
+
 } // namespace
 
 std::string UpdateDownloadDir()
@@ -114,7 +152,7 @@ struct CUpdateEngine::Exchange {
 CUpdateEngine::CUpdateEngine(const CVersionManager& version, UpdateSettings settings,
                              std::shared_ptr<CUpdatePassword> password)
     : m_version(version), m_settings(std::move(settings)), m_password(std::move(password)),
-      m_starter([](const std::string& path) { return StartProgram(path, {}); })
+      m_verifier(TrustVerifier(m_settings)), m_starter([](const std::string& path) { return StartProgram(path, {}); })
 {
 }
 

@@ -31,6 +31,10 @@ using ProgramStarter = std::function<int(const std::string& path)>;
 // The download's progress: bytes received of the bytes announced.
 using DownloadProgress = std::function<void(std::uint64_t received, std::int64_t expected)>;
 
+// The file of the installation folder that names the publisher whose
+// signature an installer must carry (its subject, "CN=...,O=...,C=...").
+constexpr const char* kPublisherFile = "UpdatePublisher.txt";
+
 // The download folder: $XDG_CACHE_HOME/Velmora/Quillon/Download (~/.cache when unset).
 PVLIVEUPDATE_API std::string UpdateDownloadDir();
 
@@ -41,7 +45,7 @@ public:
     CUpdateEngine(const CUpdateEngine&) = delete;
     CUpdateEngine& operator=(const CUpdateEngine&) = delete;
 
-    // Tests and the platform's trust check put theirs in; without a verifier
+    // The platform's signature check unless replaced; without a verifier
     // nothing is ever started.
     void SetVerifier(InstallerVerifier verifier);
     void SetStarter(ProgramStarter starter);

@@ -75,7 +75,7 @@ CUpdatePassword::~CUpdatePassword() = default;
 
 std::optional<std::string> CUpdatePassword::Get()
 {
-    if (m_known)
+    if (m_known || m_asked)
         return m_known;
     std::string stored;
     const auto read = m_store ? m_store->Load(stored) : IPasswordStore::Read::Unavailable;
@@ -85,6 +85,7 @@ std::optional<std::string> CUpdatePassword::Get()
     }
     if (!m_prompt)
         return std::nullopt;
+    m_asked = true;
     m_known = m_prompt();
     if (m_known && read == IPasswordStore::Read::Missing)
         m_store->Save(*m_known);

@@ -25,7 +25,8 @@ PVLIVEUPDATE_API std::unique_ptr<IPasswordStore> MakeKeyringPasswordStore(int ti
 using PasswordPrompt = std::function<std::optional<std::string>()>;
 
 // The password for the requests: from the store, else asked for; an answer is
-// saved only in a keyring that is there. Asked at most once per object.
+// saved only in a keyring that is there. Asked at most once per object
+// (one update), so a user who cancels is not asked again for each request.
 class PVLIVEUPDATE_API CUpdatePassword {
 public:
     CUpdatePassword(std::unique_ptr<IPasswordStore> store, PasswordPrompt prompt);
@@ -38,4 +39,5 @@ private:
     std::unique_ptr<IPasswordStore> m_store;
     PasswordPrompt m_prompt;
     std::optional<std::string> m_known;
+    bool m_asked = false; // a user who gave none is not asked again
 };

@@ -37,7 +37,7 @@ constexpr std::size_t kFileInfoReplyNeeds = 110;
 
 constexpr std::uint16_t kDefaultUpdatePort = 9999;
 // The largest installer the client takes; a bigger announced size is refused.
-constexpr std::int64_t kMaxInstallerSize = std::int64_t(1) << 30;
+constexpr std::int64_t kMaxInstallerSize = std::int64_t(256) << 20;
 // The installer's name as the server gives it: at most this many characters.
 constexpr std::size_t kInstallerNameMax = 20;
 
