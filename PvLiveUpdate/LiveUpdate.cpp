@@ -44,17 +44,6 @@ void CLiveUpdate::StartMonitorServerLive()
             return; // still running
         m_monitor.join();
     }
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_endpointSet) {
-            // Only a password the keyring already holds; the monitor asks nobody.
-            m_settings = LoadUpdateSettings();
-            m_who = {m_settings.userId, {}};
-            std::string password;
-            if (MakeKeyringPasswordStore()->Load(password) == IPasswordStore::Read::Found)
-                m_who.password = password;
-        }
-    }
     m_stop = 0;
     m_exitCode = -1;
     m_monitor = std::thread([this] { m_exitCode = static_cast<int>(MonitorServer_Thread(this)); });
@@ -89,15 +78,27 @@ bool CLiveUpdate::PauseBetweenPasses()
 unsigned CLiveUpdate::RunMonitor()
 {
     UpdateSettings settings;
+    UpdateCredentials who;
     MonitorTiming timing;
-    std::string request;
+    bool given = false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        given = m_endpointSet;
         settings = m_settings;
+        who = m_who;
         timing = m_timing;
-        // One request of this moment, sent as it is on every pass.
-        request = BuildVersionRequest(m_versionManager, m_who, UpdateRequestTime());
     }
+    if (!given) {
+        // Read here, off the caller's thread: the settings, and only a password
+        // the keyring already holds, since the monitor asks nobody.
+        settings = LoadUpdateSettings();
+        who = {settings.userId, {}};
+        std::string password;
+        if (MakeKeyringPasswordStore()->Load(password) == IPasswordStore::Read::Found)
+            who.password = password;
+    }
+    // One request of this moment, sent as it is on every pass.
+    const std::string request = BuildVersionRequest(m_versionManager, who, UpdateRequestTime());
     char reply[kShortRequestSize];
     do {
         CUpdateConnection connection;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -139,7 +140,7 @@ TEST_F(UpdateEngineTest, VersionRequestReadsTheServersCodeHoweverTheReplyIsSplit
 {
     const std::string reply = VersionReply("1XEH2");
     std::vector<ScriptedReply> deliveries = {ScriptedReply::Whole(reply), ScriptedReply::ByteByByte(reply)};
-    for (std::size_t at = 1; at < reply.size(); at += 7)
+    for (std::size_t at = 1; at < reply.size(); ++at)
         deliveries.push_back(ScriptedReply::SplitAt(reply, at));
     for (ScriptedReply& delivery : deliveries) {
         server.Push(std::move(delivery));
@@ -322,17 +323,27 @@ TEST_F(UpdateEngineTest, NamesAndSizesFromTheServerThatAreRefused)
 
 TEST_F(UpdateEngineTest, CancelDuringTheDownloadRemovesThePart)
 {
+    // The download runs on its worker as the dialog runs it; the user cancels
+    // from this thread once the first bytes are in.
     ServeInformation("setup.bin", "100000");
     server.Push({{kDownloadHeader + std::string(500, 'p')}, true});
     settings.stallTimeoutMs = 10000; // the cancel, not the stall, ends it
     auto engine = Engine();
     ASSERT_TRUE(engine->CheckVersion().ok);
-    const UpdateStep step = engine->Download(
-        [this](std::uint64_t received, std::int64_t) {
-            if (received > 0)
-                cancel = true;
-        },
-        cancel);
+    std::atomic<bool> receiving{false};
+    UpdateStep step;
+    {
+        CUpdateTask task;
+        task.Run([&] {
+            step = engine->Download([&](std::uint64_t received, std::int64_t) { receiving = received > 0; }, cancel);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!receiving && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(receiving);
+        EXPECT_TRUE(fs::exists(engine->DownloadPath()));
+        cancel = true;
+    } // the task's thread is joined here
     EXPECT_FALSE(step.ok);
     EXPECT_EQ(step.messageId, textid::IDS_UPDATE_CANCELLED);
     EXPECT_EQ(test::FilesIn(DownloadDir()), std::set<std::string>{});
