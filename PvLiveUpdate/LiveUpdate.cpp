@@ -22,6 +22,7 @@ CLiveUpdate::CLiveUpdate(const CLiveUpdate& other)
 CLiveUpdate& CLiveUpdate::operator=(const CLiveUpdate& other)
 {
     if (this != &other) {
+        std::lock_guard<std::mutex> hold(m_lock); // a running monitor reads the texts
         m_versionManager = other.m_versionManager;
         m_stop = other.m_stop.load();
     }
@@ -77,12 +78,14 @@ bool CLiveUpdate::PauseBetweenPasses()
 
 unsigned CLiveUpdate::RunMonitor()
 {
+    CVersionManager version;
     UpdateSettings settings;
     UpdateCredentials who;
     MonitorTiming timing;
     bool given = false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        version = m_versionManager;
         given = m_endpointSet;
         settings = m_settings;
         who = m_who;
@@ -98,7 +101,7 @@ unsigned CLiveUpdate::RunMonitor()
             who.password = password;
     }
     // One request of this moment, sent as it is on every pass.
-    const std::string request = BuildVersionRequest(m_versionManager, who, UpdateRequestTime());
+    const std::string request = BuildVersionRequest(version, who, UpdateRequestTime());
     char reply[kShortRequestSize];
     do {
         CUpdateConnection connection;
