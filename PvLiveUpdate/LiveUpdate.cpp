@@ -45,7 +45,7 @@ void CLiveUpdate::StartMonitorServerLive()
             return; // still running
         m_monitor.join();
     }
-    m_stop = 0;
+    m_stop = false;
     m_exitCode = -1;
     m_monitor = std::thread([this] { m_exitCode = static_cast<int>(MonitorServer_Thread(this)); });
 }
@@ -54,7 +54,7 @@ void CLiveUpdate::StopMonitorServerLive()
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_stop = 1;
+        m_stop = true;
     }
     m_wake.notify_all();
 }
@@ -73,7 +73,7 @@ unsigned CLiveUpdate::MonitorServer_Thread(void* param)
 bool CLiveUpdate::PauseBetweenPasses()
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    return !m_wake.wait_for(hold, std::chrono::milliseconds(m_timing.pauseMs), [this] { return m_stop.load() != 0; });
+    return !m_wake.wait_for(hold, std::chrono::milliseconds(m_timing.pauseMs), [this] { return m_stop.load(); });
 }
 
 unsigned CLiveUpdate::RunMonitor()
@@ -105,8 +105,8 @@ unsigned CLiveUpdate::RunMonitor()
     char reply[kShortRequestSize];
     do {
         CUpdateConnection connection;
-        if (!connection.Connect(settings.host, settings.port, timing.timeoutMs))
-            return 1;
+        if (!connection.Connect(settings.host, settings.port, timing.timeoutMs, &m_stop))
+            return m_stop ? 0 : 1;
         if (!connection.SendAll(request, timing.timeoutMs))
             return 1;
         // The reply is not used; a server silent for the whole wait ends the monitor.
@@ -117,8 +117,9 @@ unsigned CLiveUpdate::RunMonitor()
                 deadline - std::chrono::steady_clock::now());
             std::size_t got = 0;
             const auto io = connection.ReadSome(reply + received, sizeof reply - received, got,
-                                                static_cast<int>(std::max<long long>(0, left.count())));
-            if (io == CUpdateConnection::Io::TimedOut || io == CUpdateConnection::Io::Closed)
+                                                static_cast<int>(std::max<long long>(0, left.count())), &m_stop);
+            if (io == CUpdateConnection::Io::TimedOut || io == CUpdateConnection::Io::Closed ||
+                io == CUpdateConnection::Io::Cancelled)
                 return 0;
             if (io != CUpdateConnection::Io::Ok)
                 return 1;

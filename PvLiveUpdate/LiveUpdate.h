@@ -49,7 +49,7 @@ private:
     bool PauseBetweenPasses();
 
     CVersionManager m_versionManager;
-    std::atomic<int> m_stop{0};
+    std::atomic<bool> m_stop{false}; // also cuts the monitor's waits short
     std::atomic<int> m_exitCode{-1};
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -43,7 +43,8 @@ int Wait(int fd, short events, Clock::time_point deadline, const std::atomic<boo
 
 } // namespace
 
-bool CUpdateConnection::Connect(const std::string& host, std::uint16_t port, int timeoutMs)
+bool CUpdateConnection::Connect(const std::string& host, std::uint16_t port, int timeoutMs,
+                                const std::atomic<bool>* cancel)
 {
     Close();
     if (host.empty())
@@ -62,7 +63,7 @@ bool CUpdateConnection::Connect(const std::string& host, std::uint16_t port, int
         int error = 0;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             error = errno;
-            if (error == EINPROGRESS && Wait(fd, POLLOUT, deadline, nullptr) == 1) {
+            if (error == EINPROGRESS && Wait(fd, POLLOUT, deadline, cancel) == 1) {
                 socklen_t len = sizeof error;
                 if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
                     error = errno;

@@ -20,7 +20,8 @@ public:
     CUpdateConnection& operator=(const CUpdateConnection&) = delete;
 
     // Resolves the host and connects to the first address that answers.
-    bool Connect(const std::string& host, std::uint16_t port, int timeoutMs);
+    bool Connect(const std::string& host, std::uint16_t port, int timeoutMs,
+                 const std::atomic<bool>* cancel = nullptr);
     // The whole message, in as many sends as the socket takes.
     bool SendAll(std::string_view bytes, int timeoutMs);
     // Reads one reply until its length (or its handler's bytes) has arrived.

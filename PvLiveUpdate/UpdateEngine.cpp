@@ -179,7 +179,7 @@ std::optional<UpdateCredentials> CUpdateEngine::Credentials()
 
 UpdateStep CUpdateEngine::Ask(const std::string& request, Exchange& exchange, const std::atomic<bool>* cancel)
 {
-    if (!exchange.connection.Connect(m_settings.host, m_settings.port, m_settings.connectTimeoutMs))
+    if (!exchange.connection.Connect(m_settings.host, m_settings.port, m_settings.connectTimeoutMs, cancel))
         return Failed(textid::IDS_UPDATE_CONNECTION_FAILED);
     if (!exchange.connection.SendAll(request, m_settings.connectTimeoutMs)) {
         // Only the file-information request says so; the others end silently.

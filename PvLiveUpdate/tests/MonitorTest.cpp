@@ -82,17 +82,22 @@ TEST(LiveUpdateMonitorTest, ARunningMonitorIsStoppedAndJoinedWithItsObject)
 {
     test::UpdateServer server;
     server.SetStanding(ScriptedReply::Whole(MakeReply("2001", "000", 82)));
-    {
+    test::UpdateServer silent;
+    silent.SetStanding({{}, true});
+    // Stopped in its pause and while it waits for a reply: both waits are
+    // far longer than the test, so only the stop can end them.
+    for (const test::UpdateServer* at : {&server, &silent}) {
         CLiveUpdate update;
-        update.SetMonitorEndpoint(At(server), {}, {300, 60000});
+        update.SetMonitorEndpoint(At(*at), {}, {600000, 600000});
         update.StartMonitorServerLive();
-        ASSERT_TRUE(SeenConnections(server, 1));
+        ASSERT_TRUE(SeenConnections(*at, 1));
         // The copy takes the version texts, not the thread.
         const CLiveUpdate copy = update;
         EXPECT_EQ(copy.VersionManager().GetLiveVersion(), "1XEH1");
         EXPECT_EQ(copy.MonitorExitCode(), -1);
-    } // the long pause is cut short by the stop
+    }
     EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(silent.Connections(), 1);
 }
 
 } // namespace
