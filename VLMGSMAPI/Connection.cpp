@@ -3,6 +3,8 @@
 // when the phone has come (the line stayed up 1.5 s) and gone (down 1 s).
 #include "VLMGSMAPI/Connection.h"
 
+#include "Platform/IrDA/IrdaSocket.h"
+#include "Platform/Win/DeviceChange.h"
 #include "PvComm/PvComm.h"
 #include "VLMGSMAPI/ConnectionCache.h"
 #include "VLMGSMAPI/GsmBase.h"
@@ -18,16 +20,6 @@ constexpr uintptr_t kTimerLineUp = 1;
 constexpr uintptr_t kTimerLineDown = 2;
 constexpr uintptr_t kTimerDeviceCheck = 3;   // a vanished port is tried again
 
-// Device-change notices of the IrCOMM port.
-constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
-constexpr WPARAM DBT_DEVICEREMOVECOMPLETE = 0x8004;
-constexpr DWORD DBT_DEVTYP_PORT = 3;
-struct DEV_BROADCAST_HDR {
-    DWORD dbch_size;
-    DWORD dbch_devicetype;
-    DWORD dbch_reserved;
-};
-
 // The line-up rule of a cable or USB port needs DSR as well as CTS, so its
 // changes must reach the window too: the transport's default reports CTS
 // changes only, and a phone whose DSR dropped would stay present.
@@ -41,9 +33,12 @@ constexpr DWORD kIrdaWakeDelayMs = 600;
 
 class CVlmGsmComm : public CWindowTarget {
 public:
-    explicit CVlmGsmComm(HWND parent) : m_parent(parent) {}
+    // The infrared layer tells the window of the phone coming into range and
+    // leaving it.
+    explicit CVlmGsmComm(HWND parent) : m_parent(parent) { irda::RegisterDeviceNotification(GetSafeHwnd()); }
     ~CVlmGsmComm() override
     {
+        irda::UnregisterDeviceNotification(GetSafeHwnd());
         DestroyTarget();
     }
 
@@ -199,7 +194,8 @@ private:
         if (!m_irda || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
             return;
         if (event == DBT_DEVICEARRIVAL) {
-            if (!COMM_IsConnected() && COMM_PortOpen(false))
+            // A port the user closed stays closed.
+            if (m_portWanted && !COMM_IsConnected() && COMM_PortOpen(false))
                 SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
         } else if (event == DBT_DEVICEREMOVECOMPLETE) {
             if (COMM_IsConnected()) {

@@ -180,15 +180,22 @@ TEST_F(Connection, ClosedPortIsNotReopenedAfterAnUnplug)
     EXPECT_EQ(connects_, (std::vector<int>{1, 0}));
 }
 
+// A phone in infrared range that offers IrCOMM in 9-wire mode and answers every
+// request with its echo and OK.
+irda::SimulatedDevice InfraredPhone(uint32_t address, const std::string& name)
+{
+    irda::SimulatedDevice device;
+    device.address = address;
+    device.name = name;
+    device.parameters = {0x00, 0x01, 0x04};
+    device.answer = [](const std::string& request) { return request + "\r\nOK\r\n"; };
+    return device;
+}
+
 TEST(IrComm, OpeningPostsThePhoneAtOnce)
 {
     VLMGSM_GlobalInit();
-    irda::SimulatedDevice device;
-    device.address = 0x1234;
-    device.name = "VELMORA VRN-A100";
-    device.parameters = {0x00, 0x01, 0x04};
-    device.answer = [](const std::string& request) { return request + "\r\nOK\r\n"; };
-    irda::InstallSimulatedDevice(device);
+    irda::InstallSimulatedDevice(InfraredPhone(0x1234, "VELMORA VRN-A100"));
 
     std::vector<int> seen;   // WM_COMMCONNECT wParam, or -1 for the marker
     CFunctionTarget parent([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
@@ -208,6 +215,51 @@ TEST(IrComm, OpeningPostsThePhoneAtOnce)
 
     VLMGSM_ClosePort();
     EXPECT_FALSE(VLMGSM_IsConnected());
+    VLMGSM_SetPortNum(1);
+    VLMGSM_GlobalClean();
+    irda::RemoveAllSimulatedDevices();
+}
+
+// The infrared phone leaves the range and comes back: the IrDA layer's
+// device-change notices tell the connection window, which closes the link and
+// opens it again, and the parent hears of both.
+TEST(IrComm, APhoneThatLeavesAndReturnsIsNoticed)
+{
+    VLMGSM_GlobalInit();
+    const irda::SimulatedDevice device = InfraredPhone(0x4321, "VRN-A100");
+    irda::InstallSimulatedDevice(device);
+
+    std::vector<int> seen;
+    CFunctionTarget parent([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMCONNECT)
+            seen.push_back(static_cast<int>(wParam));
+        return 0;
+    });
+    ASSERT_TRUE(VLMGSM_SetPortNum(0));
+    ASSERT_TRUE(VLMGSM_OpenPort(parent.GetSafeHwnd()));
+    ASSERT_TRUE(test::pumpUntil([&] { return seen.size() >= 1; }));
+
+    irda::RemoveSimulatedDevice(device.address);
+    EXPECT_TRUE(test::pumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(VLMGSM_IsConnected());
+
+    irda::InstallSimulatedDevice(device);
+    EXPECT_TRUE(test::pumpUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(VLMGSM_IsConnected());
+    const std::string before = irda::SimulatedDeviceReceived(device.address);
+    EXPECT_EQ(_CGSMBase::Atz(), GSM_OK);
+    EXPECT_NE(irda::SimulatedDeviceReceived(device.address), before);
+
+    // Once the user has closed the port, the phone coming back opens nothing.
+    VLMGSM_ClosePort();
+    irda::RemoveSimulatedDevice(device.address);
+    irda::InstallSimulatedDevice(device);
+    test::pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1}));
+    EXPECT_FALSE(VLMGSM_IsConnected());
+
     VLMGSM_SetPortNum(1);
     VLMGSM_GlobalClean();
     irda::RemoveAllSimulatedDevices();
