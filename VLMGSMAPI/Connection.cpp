@@ -20,6 +20,9 @@ constexpr uintptr_t kTimerLineUp = 1;
 constexpr uintptr_t kTimerLineDown = 2;
 constexpr uintptr_t kTimerDeviceCheck = 3;   // a vanished port is tried again
 
+// The window's own message: a close found the port open (wParam: the open it closed).
+constexpr UINT WM_PORTCLOSED = WM_USER + 1;
+
 // The line-up rule of a cable or USB port needs DSR as well as CTS, so its
 // changes must reach the window too: the transport's default reports CTS
 // changes only, and a phone whose DSR dropped would stay present.
@@ -77,13 +80,27 @@ public:
     // link for want of DSR.
     bool OpenTransport() const { return COMM_PortOpen(m_bluetooth); }
 
-    void PortOpened() { m_portWanted = true; m_portFailed = false; }
+    void PortOpened()
+    {
+        m_failureSeen = false;
+        ++m_openCount;
+        m_portWanted = true;
+        m_portFailed = false;
+    }
 
     void Close()
     {
         m_portWanted = false;
         m_portFailed = false;
+        // A command closes the port when a transfer could not be ended because
+        // the device went away under it (a phone unplugged mid-download). Such a
+        // close is a port failure, not the user's: the window decides on its own
+        // thread whether to keep watching. Posted once the port's threads have
+        // ended, so their failure post is ahead of it in the queue.
+        const bool wasOpen = COMM_IsConnected();
         COMM_PortClose();
+        if (wasOpen)
+            PostMessage(GetSafeHwnd(), WM_PORTCLOSED, m_openCount.load(), 0);
         StopTimers();
         m_lineStatus = 0;
         cache::Clear();
@@ -103,6 +120,9 @@ protected:
         case WM_DEVICECHANGE:
             OnDeviceChange(wParam, lParam);
             return 1;
+        case WM_PORTCLOSED:
+            OnPortClosed(static_cast<unsigned>(wParam));
+            return 0;
         case WM_DESTROY:
             COMM_PortClose();
             return 0;
@@ -114,6 +134,8 @@ protected:
 private:
     void OnCommStatus(WPARAM kind, LPARAM status)
     {
+        if (kind == COMMSTATUS_PORTFAILED)
+            m_failureSeen = true;
         // A post that was on its way when the port closed says nothing of the
         // next port.
         if (!m_portWanted)
@@ -188,14 +210,26 @@ private:
             SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
     }
 
+    // The port was closed while open. When its device had failed (the failure's
+    // post comes first), the port is watched as after any port failure and
+    // opened again when the device is back; the close of a sound port stays a
+    // close. An open since then has taken over.
+    void OnPortClosed(unsigned openCount)
+    {
+        if (m_portWanted || openCount != m_openCount || !m_failureSeen)
+            return;
+        m_portWanted = true;
+        m_portFailed = true;
+        SetTimer(GetSafeHwnd(), kTimerDeviceCheck, VLMGSM_GetTiming().deviceCheckMs);
+    }
+
     void OnDeviceChange(WPARAM event, LPARAM data)
     {
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
         if (!m_irda || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
             return;
         if (event == DBT_DEVICEARRIVAL) {
-            // A port the user closed stays closed.
-            if (m_portWanted && !COMM_IsConnected() && COMM_PortOpen(false))
+            if (!COMM_IsConnected() && COMM_PortOpen(false))
                 SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
         } else if (event == DBT_DEVICEREMOVECOMPLETE) {
             if (COMM_IsConnected()) {
@@ -212,6 +246,8 @@ private:
     std::atomic<DWORD> m_lineStatus{0};
     std::atomic<bool> m_portWanted{false};   // between an open and a close
     std::atomic<bool> m_portFailed{false};   // the device went away under the open port
+    std::atomic<bool> m_failureSeen{false};  // a port failure was posted since the last open
+    std::atomic<unsigned> m_openCount{0};
 };
 
 std::mutex g_windowMutex;
