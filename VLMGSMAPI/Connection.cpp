@@ -8,6 +8,7 @@
 #include "PvComm/PvComm.h"
 #include "VLMGSMAPI/ConnectionCache.h"
 #include "VLMGSMAPI/GsmBase.h"
+#include "VLMGSMAPI/LineState.h"
 #include "VLMGSMAPI/PortDiscovery.h"
 
 #include <atomic>
@@ -47,20 +48,6 @@ public:
 
     HWND Parent() const { return m_parent; }
 
-    bool LineUp(DWORD status) const
-    {
-        if (m_bluetooth)
-            return (status & MS_CTS_ON) != 0;
-        return (status & MS_CTS_ON) && (status & MS_DSR_ON);
-    }
-
-    bool IsConnected() const
-    {
-        if (!COMM_IsConnected())
-            return false;
-        return m_irda || LineUp(m_lineStatus);
-    }
-
     void StopTimers()
     {
         KillTimer(GetSafeHwnd(), kTimerLineUp);
@@ -68,17 +55,10 @@ public:
         KillTimer(GetSafeHwnd(), kTimerDeviceCheck);
     }
 
-    // The port kind of the port about to open.
-    void SetKind(bool irda, bool bluetooth)
-    {
-        m_irda = irda;
-        m_bluetooth = bluetooth;
-    }
-
     // The transport's line rule must be the window's: a Bluetooth port that
     // counts as up on CTS alone would otherwise end every exchange as a lost
     // link for want of DSR.
-    bool OpenTransport() const { return COMM_PortOpen(m_bluetooth); }
+    bool OpenTransport() const { return COMM_PortOpen(linestate::IsBluetooth()); }
 
     void PortOpened()
     {
@@ -102,7 +82,7 @@ public:
         if (wasOpen)
             PostMessage(GetSafeHwnd(), WM_PORTCLOSED, m_openCount.load(), 0);
         StopTimers();
-        m_lineStatus = 0;
+        linestate::SetModemStatus(0);
         cache::Clear();
         m_online = false;
     }
@@ -142,19 +122,19 @@ private:
             return;
         const VLMGSM_TIMING timing = VLMGSM_GetTiming();
         if (kind == COMMSTATUS_MODEM) {
-            m_lineStatus = static_cast<DWORD>(status);
+            linestate::SetModemStatus(static_cast<DWORD>(status));
         } else if (kind == COMMSTATUS_PORTFAILED) {
             // The device is gone (a USB phone unplugged): the line is down, the
             // port is closed once that has settled, and opened again when the
             // device is back.
-            m_lineStatus = 0;
+            linestate::SetModemStatus(0);
             m_portFailed = true;
         } else {
             return;
         }
         KillTimer(GetSafeHwnd(), kTimerLineUp);
         KillTimer(GetSafeHwnd(), kTimerLineDown);
-        if (LineUp(m_lineStatus))
+        if (linestate::LineUp(linestate::ModemStatus()))
             SetTimer(GetSafeHwnd(), kTimerLineUp, timing.lineUpSettleMs);
         else
             SetTimer(GetSafeHwnd(), kTimerLineDown, timing.lineDownSettleMs);
@@ -175,7 +155,7 @@ private:
     {
         if (m_online || !m_portWanted || !COMM_IsConnected())
             return;
-        if (LineUp(m_lineStatus)) {
+        if (linestate::LineUp(linestate::ModemStatus())) {
             m_online = true;
             SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
         }
@@ -183,7 +163,7 @@ private:
 
     void OnLineSettledDown()
     {
-        if (m_online && !LineUp(m_lineStatus)) {
+        if (m_online && !linestate::LineUp(linestate::ModemStatus())) {
             m_online = false;
             cache::Clear();
             SendMessage(m_parent, WM_COMMCONNECT, 0, 0);
@@ -206,7 +186,7 @@ private:
         // A COM port announces itself through its line status; the IrCOMM link
         // is up as soon as it opens.
         m_portFailed = false;
-        if (m_irda)
+        if (linestate::IsIrda())
             SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
     }
 
@@ -226,7 +206,7 @@ private:
     void OnDeviceChange(WPARAM event, LPARAM data)
     {
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-        if (!m_irda || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
+        if (!linestate::IsIrda() || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
             return;
         if (event == DBT_DEVICEARRIVAL) {
             if (!COMM_IsConnected() && COMM_PortOpen(false))
@@ -241,9 +221,6 @@ private:
 
     const HWND m_parent;
     std::atomic<bool> m_online{false};
-    std::atomic<bool> m_irda{false};
-    std::atomic<bool> m_bluetooth{false};
-    std::atomic<DWORD> m_lineStatus{0};
     std::atomic<bool> m_portWanted{false};   // between an open and a close
     std::atomic<bool> m_portFailed{false};   // the device went away under the open port
     std::atomic<bool> m_failureSeen{false};  // a port failure was posted since the last open
@@ -276,6 +253,7 @@ void VLMGSM_GlobalClean()
     if (window)
         window->Close();
     window.reset();
+    linestate::Reset();
     COMM_GlobalClean();
 }
 
@@ -305,11 +283,11 @@ bool VLMGSM_OpenPort(HWND parent)
         }
         window = g_window.get();
     }
-    window->SetKind(false, false);
+    linestate::SetKind(false, false);
 
     const BYTE port = COMM_GetPortNum();
     if (port != COMM_IRCOMM_PORT) {
-        window->SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
+        linestate::SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
         COMM_SetCommEvents(kLineEvents, kEventChar);
         if (!window->OpenTransport())
             return false;
@@ -318,7 +296,7 @@ bool VLMGSM_OpenPort(HWND parent)
         return true;
     }
 
-    window->SetKind(true, false);
+    linestate::SetKind(true, false);
     if (!COMM_PortOpen(false))
         return false;
     _CGSMBase::SetWakeValues(kIrdaWakeRounds, kIrdaWakeDelayMs);
@@ -337,8 +315,7 @@ void VLMGSM_ClosePort()
 
 bool VLMGSM_IsConnected()
 {
-    CVlmGsmComm* window = Window();
-    return window && window->IsConnected();
+    return linestate::IsConnected();
 }
 
 HWND VLMGSM_GetConnectionParent()
