@@ -63,6 +63,7 @@ public:
     void PortOpened()
     {
         m_failureSeen = false;
+        m_lineWasUp = false;
         ++m_openCount;
         m_portWanted = true;
         m_portFailed = false;
@@ -76,7 +77,7 @@ public:
         // the device went away under it (a phone unplugged mid-download). Such a
         // close is a port failure, not the user's: the window decides on its own
         // thread whether to keep watching. Posted once the port's threads have
-        // ended, so their failure post is ahead of it in the queue.
+        // ended, so their line and failure posts are ahead of it in the queue.
         const bool wasOpen = COMM_IsConnected();
         COMM_PortClose();
         if (wasOpen)
@@ -114,8 +115,17 @@ protected:
 private:
     void OnCommStatus(WPARAM kind, LPARAM status)
     {
-        if (kind == COMMSTATUS_PORTFAILED)
+        // What a close needs to know of the port it closed: its device failed, or
+        // its line dropped after being up (a phone pulled out drops its lines
+        // before its device goes, and a transfer may give up on the lost line).
+        if (kind == COMMSTATUS_PORTFAILED) {
             m_failureSeen = true;
+        } else if (kind == COMMSTATUS_MODEM) {
+            const bool up = linestate::LineUp(static_cast<DWORD>(status));
+            if (m_lineWasUp && !up)
+                m_failureSeen = true;
+            m_lineWasUp = m_lineWasUp || up;
+        }
         // A post that was on its way when the port closed says nothing of the
         // next port.
         if (!m_portWanted)
@@ -190,10 +200,10 @@ private:
             SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
     }
 
-    // The port was closed while open. When its device had failed (the failure's
-    // post comes first), the port is watched as after any port failure and
-    // opened again when the device is back; the close of a sound port stays a
-    // close. An open since then has taken over.
+    // The port was closed while open. When its device had failed or its line
+    // had dropped (their posts come first), the port is watched as after any
+    // port failure and opened again when the device is back; the close of a
+    // sound port stays a close. An open since then has taken over.
     void OnPortClosed(unsigned openCount)
     {
         if (m_portWanted || openCount != m_openCount || !m_failureSeen)
@@ -223,7 +233,8 @@ private:
     std::atomic<bool> m_online{false};
     std::atomic<bool> m_portWanted{false};   // between an open and a close
     std::atomic<bool> m_portFailed{false};   // the device went away under the open port
-    std::atomic<bool> m_failureSeen{false};  // a port failure was posted since the last open
+    std::atomic<bool> m_failureSeen{false};  // since the last open: a port failure or a line drop
+    std::atomic<bool> m_lineWasUp{false};    // the line was up since the last open
     std::atomic<unsigned> m_openCount{0};
 };
 
