@@ -67,10 +67,10 @@ public:
         std::string number;
     };
 
-    PimResult Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row) override
+    PimRowResult Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row) override
     {
         if (fail)
-            return PimResult::Failed;
+            return PimRowResult::Failed;
         for (const auto& [id, r] : rows[kind]) {
             if (kind == PVDATA_PHONEBOOK) {
                 auto item = std::make_unique<CPhonebookItem>(STORAGE_PC, id);
@@ -84,33 +84,33 @@ public:
                 row(std::move(item));
             }
         }
-        return PimResult::Done;
+        return PimRowResult::Done;
     }
-    PimResult Add(const CPvItem& item) override { return write(item, true); }
-    PimResult Rewrite(const CPvItem& item) override { return write(item, false); }
-    PimResult Delete(PVDATATYPE kind, long id) override
+    PimRowResult Add(const CPvItem& item) override { return write(item, true); }
+    PimRowResult Rewrite(const CPvItem& item) override { return write(item, false); }
+    PimRowResult Delete(PVDATATYPE kind, long id) override
     {
         if (fail)
-            return PimResult::Failed;
-        return rows[kind].erase(id) ? PimResult::Done : PimResult::NoRow;
+            return PimRowResult::Failed;
+        return rows[kind].erase(id) ? PimRowResult::Done : PimRowResult::NoRow;
     }
 
     std::map<PVDATATYPE, std::map<long, Row>> rows;
     bool fail = false;
 
 private:
-    PimResult write(const CPvItem& item, bool add)
+    PimRowResult write(const CPvItem& item, bool add)
     {
         if (fail)
-            return PimResult::Failed;
+            return PimRowResult::Failed;
         auto& table = rows[item.GetKind()];
         if (add == (table.count(item.PeekID()) != 0))
-            return add ? PimResult::Failed : PimResult::NoRow;
+            return add ? PimRowResult::Failed : PimRowResult::NoRow;
         if (const auto* e = dynamic_cast<const CPhonebookItem*>(&item))
             table[item.PeekID()] = {e->GetName(), e->GetPhone()};
         else if (const auto* m = dynamic_cast<const CSMSItem*>(&item))
             table[item.PeekID()] = {m->GetMessage(), m->GetPhone()};
-        return PimResult::Done;
+        return PimRowResult::Done;
     }
 };
 
