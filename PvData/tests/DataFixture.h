@@ -2,10 +2,14 @@
 // What the data library's tests share: the English texts, the message boxes
 // the user would see, a load observer and a local store that record what the
 // library asks of them, and the handset online behind the real phone library.
+#include "PvData/CallRecords.h"
 #include "PvData/Collection.h"
 #include "PvData/LoadObserver.h"
+#include "PvData/LocalStore.h"
+#include "PvData/Organizer.h"
 #include "PvData/Phonebook.h"
 #include "PvData/PimStore.h"
+#include "PvData/PresetMsg.h"
 #include "PvData/Sms.h"
 
 #include "Platform/Win/MessageBox.h"
@@ -13,6 +17,7 @@
 #include "PvLib/LocaleText.h"
 #include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/tests/OnlinePhone.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -137,14 +142,21 @@ public:
         SetCurrentResourceLibrary(nullptr);
     }
 
+    static std::vector<CPvCollection*> collections()
+    {
+        return {&CPhonebook::Instance(), &CSMS::Instance(),         &CSchedule::Instance(),
+                &CAnniversary::Instance(), &CReservedCall::Instance(), &CToDoList::Instance(),
+                &CCallRecords::Instance()};
+    }
+
     static void reset()
     {
-        for (CPvCollection* c : {static_cast<CPvCollection*>(&CPhonebook::Instance()),
-                                 static_cast<CPvCollection*>(&CSMS::Instance())}) {
+        for (CPvCollection* c : collections()) {
             c->RemoveAllItems(STORAGE_ALL);
             for (STORAGE s : {STORAGE_PC, STORAGE_PHONE, STORAGE_SIM})
                 c->SetLoadState(s, LOADSTATE_NOT_LOADED);
         }
+        CPresetMsg::Instance().Close();
     }
 
     static std::string text(unsigned id)
@@ -160,6 +172,36 @@ public:
 private:
     std::shared_ptr<const CResourceLibrary> english_;
     MessageBoxHandler previous_;
+};
+
+// The real local store ("PIM.db") in a data folder of the test's own, the one
+// the collections use while it lives (over the fake of a DataEnvironment made
+// before it).
+class RealStore {
+public:
+    RealStore()
+    {
+        opened_ = static_cast<bool>(store.Open());
+        PvDataSetPimStore(&store);
+    }
+    ~RealStore()
+    {
+        PvDataSetPimStore(nullptr);
+        store.Close();
+    }
+    bool opened() const { return opened_; }
+    // Closes and opens the file again, as a restart of the program does.
+    bool reopen()
+    {
+        store.Close();
+        return static_cast<bool>(store.Open());
+    }
+
+    TempDir dir{true};
+    CPvLocalStore store;
+
+private:
+    bool opened_ = false;
 };
 
 // The handset online as a given model, with the data environment around it.
