@@ -364,6 +364,10 @@ TEST_F(DocumentPhone, TheCallsPassedOnAnswerAsThePhoneLibraryDoes)
     SetCommOnline(true);
     CommClosePort();
     EXPECT_FALSE(CommIsConnected());
+    EXPECT_TRUE(CommSetPortNum(CommGetPortNum()));
+    CommChangeSettings(115200, 0, 8, 0);
+    ASSERT_TRUE(CommOpenPort(parent()));
+    EXPECT_TRUE(test::pumpUntil([] { return CommIsConnected(); }, test::kHandsetWait));
 }
 
 TEST_F(DocumentPhone, TheDocumentIsTheOneAndKeepsTheDateFormatSetting)
