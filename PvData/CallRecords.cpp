@@ -13,7 +13,6 @@
 #include <mutex>
 
 using phoneside::CodeOf;
-using phoneside::IsEmptySlot;
 using phoneside::PhoneChanged;
 
 namespace {
@@ -149,13 +148,11 @@ bool CCallRecords::LoadPhone(STORAGE storage, CLoadObserver& observer)
             COleDateTime time;
             std::string number;
             COleDateTimeSpan duration;
-            const GSM_ERROR code =
-                CodeOf([&] { records.ReadCallRecords(list, index, time, number, duration, nullptr); });
-            if (code == GSM_E_LINK_LOST)
-                throw _gsm_error(code, "");
-            if (IsEmptySlot(code))
+            const phoneside::Slot slot =
+                phoneside::ReadSlot([&] { records.ReadCallRecords(list, index, time, number, duration, nullptr); });
+            if (slot == phoneside::Slot::Empty)
                 continue;
-            if (code != GSM_OK)
+            if (slot == phoneside::Slot::Failed)
                 return false;
             auto item = std::make_unique<CCallRecordsItem>(STORAGE_PHONE, index);
             item->SetType(kLists[pass]);

@@ -123,11 +123,233 @@ void CToDoListItem::SetFlagWord(unsigned long word)
     m_untilDateState = (word & GSM_TODO_UNTIL) != 0;
 }
 
+// ---- each kind's fields on the phone ------------------------------------------------
+
+namespace {
+
+// Schedule and anniversary entries: date, alarm and the text, which is the memo.
+// The phone has no place for the subject.
+template <typename Item, typename Command>
+struct NoteKind {
+    static std::unique_ptr<CPvItem> Read(int index)
+    {
+        auto item = std::make_unique<Item>(STORAGE_PHONE, index);
+        COleDateTime date, alarm;
+        int flag = 0;
+        std::string text;
+        Command::Read(index, date, &flag, alarm, text);
+        item->SetDate(date);
+        item->SetAlarmFlag(flag != 0);
+        item->SetAlarmTime(alarm);
+        item->SetMemo(text);
+        return item;
+    }
+    static void Write(int oldIndex, const CPvItem& item, int& newIndex)
+    {
+        const auto& e = As<Item>(item);
+        Command::Write(oldIndex, e.GetDate(), e.GetAlarmFlag() ? 1 : 0, e.GetAlarmTime(), e.GetMemo(), newIndex);
+    }
+    static bool Same(const CPvItem& listed, const CPvItem& read)
+    {
+        const auto& a = As<Item>(listed);
+        const auto& b = As<Item>(read);
+        return a.GetMemo() == b.GetMemo() && SameDay(a.GetDate(), b.GetDate()) && a.GetAlarmFlag() == b.GetAlarmFlag();
+    }
+    static void Fit(CPvItem& item) { static_cast<Item&>(item).SetSubject({}); }
+};
+
+struct ScheduleCommands {
+    static void Read(int index, COleDateTime& date, int* flag, COleDateTime& alarm, std::string& text)
+    {
+        CGSMSchedule().ReadSchedule(index, date, flag, alarm, text);
+    }
+    static void Write(int oldIndex, const COleDateTime& date, int flag, const COleDateTime& alarm,
+                      const std::string& text, int& newIndex)
+    {
+        CGSMSchedule().WriteSchedule(oldIndex, date, flag, alarm, text, newIndex);
+    }
+    static void Delete(int index) { CGSMSchedule().DeleteSchedule(index); }
+    static bool Counts(DWORD& used, DWORD& total, bool refresh)
+    {
+        ORG_STORAGE_INFO info{0, 0, 0};
+        const bool known = VLMGSM_GetSchStorageInfo(info, refresh);
+        used = info.used;
+        total = info.total;
+        return known;
+    }
+};
+
+struct AnniversaryCommands {
+    static void Read(int index, COleDateTime& date, int* flag, COleDateTime& alarm, std::string& text)
+    {
+        CGSMAnniversary().ReadAnniversary(index, date, flag, alarm, text);
+    }
+    static void Write(int oldIndex, const COleDateTime& date, int flag, const COleDateTime& alarm,
+                      const std::string& text, int& newIndex)
+    {
+        CGSMAnniversary().WriteAnniversary(oldIndex, date, flag, alarm, text, newIndex);
+    }
+    static void Delete(int index) { CGSMAnniversary().DeleteAnniversary(index); }
+    static bool Counts(DWORD& used, DWORD& total, bool refresh)
+    {
+        ORG_STORAGE_INFO info{0, 0, 0};
+        const bool known = VLMGSM_GetAnnStorageInfo(info, refresh);
+        used = info.used;
+        total = info.total;
+        return known;
+    }
+};
+
+// Reserved calls: date, alarm, number (through the filter), name and memo.
+struct ReservedCallKind {
+    static std::unique_ptr<CPvItem> Read(int index)
+    {
+        auto item = std::make_unique<CReservedCallItem>(STORAGE_PHONE, index);
+        COleDateTime date, alarm;
+        int flag = 0;
+        std::string number, name, memo;
+        CGSMReservedCall().ReadReservedCall(index, date, &flag, alarm, number, name, memo);
+        item->SetDate(date);
+        item->SetAlarmFlag(flag != 0);
+        item->SetAlarmTime(alarm);
+        item->SetPhone(CTelephone(number));
+        item->SetName(name);
+        item->SetMemo(memo);
+        return item;
+    }
+    static void Write(int oldIndex, const CPvItem& item, int& newIndex)
+    {
+        const auto& e = As<CReservedCallItem>(item);
+        CGSMReservedCall().WriteReservedCall(oldIndex, e.GetDate(), e.GetAlarmFlag() ? 1 : 0, e.GetAlarmTime(),
+                                             e.GetPhone(), e.GetName(), e.GetMemo(), newIndex);
+    }
+    static void Delete(int index) { CGSMReservedCall().DeleteReservedCall(index); }
+    static bool Same(const CPvItem& listed, const CPvItem& read)
+    {
+        const auto& a = As<CReservedCallItem>(listed);
+        const auto& b = As<CReservedCallItem>(read);
+        return a.GetMemo() == b.GetMemo() && a.GetName() == b.GetName() && a.GetPhone() == b.GetPhone()
+            && SameDay(a.GetDate(), b.GetDate());
+    }
+    static bool Counts(DWORD& used, DWORD& total, bool refresh)
+    {
+        RVC_STORAGE_INFO info{0, 0, 0, 0, 0};
+        const bool known = VLMGSM_GetRvcStorageInfo(info, refresh);
+        used = info.value1;
+        total = info.value2;
+        return known;
+    }
+    static void Fit(CPvItem&) {}
+};
+
+// To-do entries: the flag word, the alarm, the three dates and the text (the
+// memo); the phone has no place for the subject.
+struct ToDoKind {
+    static std::unique_ptr<CPvItem> Read(int index)
+    {
+        auto item = std::make_unique<CToDoListItem>(STORAGE_PHONE, index);
+        unsigned long flags = 0;
+        int alarm = 0;
+        COleDateTime until, done, written;
+        std::string text;
+        CGSMToDoList().ReadToDoList(static_cast<unsigned>(index), &flags, &alarm, until, done, written, text);
+        item->SetFlagWord(flags);
+        item->SetAlarmFlag(alarm != 0);
+        item->SetUntilDate(until);
+        item->SetDoneDate(done);
+        item->SetWriteDate(written);
+        item->SetMemo(text);
+        return item;
+    }
+    static void Write(int oldIndex, const CPvItem& item, int& newIndex)
+    {
+        const auto& e = As<CToDoListItem>(item);
+        CGSMToDoList().WriteToDoList(static_cast<unsigned>(oldIndex), e.GetFlagWord(), e.GetAlarmFlag() ? 1 : 0,
+                                     e.GetUntilDate(), e.GetDoneDate(), e.GetWriteDate(), e.GetMemo(), newIndex);
+    }
+    static void Delete(int index) { CGSMToDoList().DeleteToDoList(index); }
+    static bool Same(const CPvItem& listed, const CPvItem& read)
+    {
+        const auto& a = As<CToDoListItem>(listed);
+        const auto& b = As<CToDoListItem>(read);
+        return a.GetMemo() == b.GetMemo() && SameDay(a.GetWriteDate(), b.GetWriteDate());
+    }
+    static bool Counts(DWORD& used, DWORD& total, bool refresh)
+    {
+        ORG_STORAGE_INFO info{0, 0, 0};
+        const bool known = VLMGSM_GetTdlStorageInfo(info, refresh);
+        used = info.used;
+        total = info.total;
+        return known;
+    }
+    static void Fit(CPvItem& item) { static_cast<CToDoListItem&>(item).SetSubject({}); }
+};
+
+template <typename Item>
+bool IsA(const CPvItem& item)
+{
+    return dynamic_cast<const Item*>(&item) != nullptr;
+}
+
+} // namespace
+
+struct OrganizerKind {
+    PVDATATYPE kind;
+    UINT addedText;
+    UINT savedText;
+    bool (*accepts)(const CPvItem&);
+    bool (*counts)(DWORD& used, DWORD& total, bool refresh);
+    std::unique_ptr<CPvItem> (*read)(int index);
+    // A new entry with oldIndex 0; a rewrite otherwise (Organizer.h of the phone library).
+    void (*write)(int oldIndex, const CPvItem& item, int& newIndex);
+    void (*remove)(int index);
+    // Whether the entry read is still the listed one, by what the phone keeps of it.
+    bool (*same)(const CPvItem& listed, const CPvItem& read);
+    // Drops from a new phone entry what the phone cannot hold.
+    void (*fit)(CPvItem& item);
+};
+
+namespace {
+
+template <typename Kind, typename Commands>
+constexpr OrganizerKind NoteEntry(PVDATATYPE kind, UINT added, UINT saved, bool (*accepts)(const CPvItem&))
+{
+    return {kind, added, saved, accepts, Commands::Counts, Kind::Read, Kind::Write, Commands::Delete, Kind::Same,
+            Kind::Fit};
+}
+
+const OrganizerKind kSchedule = NoteEntry<NoteKind<CScheduleItem, ScheduleCommands>, ScheduleCommands>(
+    PVDATA_SCHEDULE, textid::IDS_SCHEDULE_ADDED, textid::IDS_SCHEDULE_SAVED, IsA<CScheduleItem>);
+const OrganizerKind kAnniversary = NoteEntry<NoteKind<CAnniversaryItem, AnniversaryCommands>, AnniversaryCommands>(
+    PVDATA_ANNIVERSARY, textid::IDS_ANNIVERSARY_ADDED, textid::IDS_ANNIVERSARY_SAVED, IsA<CAnniversaryItem>);
+const OrganizerKind kReservedCall = NoteEntry<ReservedCallKind, ReservedCallKind>(
+    PVDATA_RESERVEDCALL, textid::IDS_RESERVED_CALL_ADDED, textid::IDS_RESERVED_CALL_SAVED, IsA<CReservedCallItem>);
+const OrganizerKind kToDo = NoteEntry<ToDoKind, ToDoKind>(PVDATA_TODO, textid::IDS_TODO_ADDED, textid::IDS_TODO_SAVED,
+                                                          IsA<CToDoListItem>);
+
+} // namespace
+
 // ---- the shared body -------------------------------------------------------------
 
-COrganizer::COrganizer(UINT addedText, UINT savedText)
-    : CPvCollection({STORAGE_PC, STORAGE_PHONE}, addedText, savedText)
+COrganizer::COrganizer(const OrganizerKind& kind)
+    : CPvCollection({STORAGE_PC, STORAGE_PHONE}, kind.addedText, kind.savedText)
+    , m_kind(kind)
 {
+}
+
+PVDATATYPE COrganizer::GetKind() const
+{
+    return m_kind.kind;
+}
+
+bool COrganizer::GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const
+{
+    return m_kind.counts(used, total, refresh);
+}
+
+bool COrganizer::Accepts(const CPvItem& item) const
+{
+    return m_kind.accepts(item);
 }
 
 bool COrganizer::LoadPhone(STORAGE storage, CLoadObserver& observer)
@@ -141,12 +363,10 @@ bool COrganizer::LoadPhone(STORAGE storage, CLoadObserver& observer)
         if (!load.NextSlot())
             break;
         std::unique_ptr<CPvItem> item;
-        const GSM_ERROR code = CodeOf([&] { item = ReadEntry(index); });
-        if (code == GSM_E_LINK_LOST)
-            throw _gsm_error(code, "");
-        if (IsEmptySlot(code))
+        const phoneside::Slot slot = phoneside::ReadSlot([&] { item = m_kind.read(index); });
+        if (slot == phoneside::Slot::Empty)
             continue;
-        if (code != GSM_OK)
+        if (slot == phoneside::Slot::Failed)
             return false;
         Append(std::move(item));
         if (!load.Counted())
@@ -161,10 +381,10 @@ bool COrganizer::AddToPhone(std::unique_ptr<CPvItem>& item)
     DWORD used = 0, total = 0;
     if (GetPhoneCounts(used, total, false) && total > 0 && used >= total)
         throw _gsm_error(PVDATA_E_ORG_FULL, "");
-    FitForPhone(*item);
+    m_kind.fit(*item);
     // The phone chooses the index of a new entry and answers it.
     int index = 0;
-    const GSM_ERROR code = CodeOf([&] { WriteEntry(0, *item, index); });
+    const GSM_ERROR code = CodeOf([&] { m_kind.write(0, *item, index); });
     // A full list reaches the caller as full, whether the cached count knew it or not.
     if (code == GSM_E_LINK_LOST || code == PVDATA_E_PB_FULL || code == PVDATA_E_ORG_FULL)
         throw _gsm_error(code, "");
@@ -182,7 +402,7 @@ bool COrganizer::SaveToPhone(CPvItem& item)
 {
     const int id = static_cast<int>(item.PeekID());
     std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
-    GSM_ERROR code = CodeOf([&] { ReadEntry(id); });
+    GSM_ERROR code = CodeOf([&] { m_kind.read(id); });
     if (IsEmptySlot(code))
         PhoneChanged();
     if (code != GSM_OK)
@@ -191,7 +411,7 @@ bool COrganizer::SaveToPhone(CPvItem& item)
     // The command deletes the old entry and writes the new one; when the write
     // fails it puts the old entry back and says where.
     int index = id;
-    code = CodeOf([&] { WriteEntry(id, item, index); });
+    code = CodeOf([&] { m_kind.write(id, item, index); });
     if (code == GSM_E_ORG_ENTRY_LOST) {
         PvDataMessageBox(textid::IDS_PB_ENTRY_LOST, MB_OK | MB_ICONERROR);
         throw _gsm_error(PVDATA_E_ENTRY_LOST, "");
@@ -211,24 +431,21 @@ bool COrganizer::DeleteFromPhone(CPvItem& item)
     const int id = static_cast<int>(item.PeekID());
     std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
     std::unique_ptr<CPvItem> read;
-    const GSM_ERROR code = CodeOf([&] { read = ReadEntry(id); });
+    const GSM_ERROR code = CodeOf([&] { read = m_kind.read(id); });
     // Only the entry the list shows is deleted, never one that took its place.
-    if (IsEmptySlot(code) || (code == GSM_OK && !SameEntry(item, *read)))
+    if (IsEmptySlot(code) || (code == GSM_OK && !m_kind.same(item, *read)))
         PhoneChanged();
     if (code != GSM_OK)
         return false;
-    if (CodeOf([&] { DeleteEntry(id); }) != GSM_OK)
+    if (CodeOf([&] { m_kind.remove(id); }) != GSM_OK)
         return false;
     Unlink(&item);
     return true;
 }
 
-// ---- schedule --------------------------------------------------------------------
+// ---- the four collections ---------------------------------------------------------
 
-CSchedule::CSchedule()
-    : COrganizer(textid::IDS_SCHEDULE_ADDED, textid::IDS_SCHEDULE_SAVED)
-{
-}
+CSchedule::CSchedule() : COrganizer(kSchedule) {}
 
 CSchedule& CSchedule::Instance()
 {
@@ -236,64 +453,7 @@ CSchedule& CSchedule::Instance()
     return instance;
 }
 
-bool CSchedule::GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const
-{
-    ORG_STORAGE_INFO info{0, 0, 0};
-    const bool known = VLMGSM_GetSchStorageInfo(info, refresh);
-    used = info.used;
-    total = info.total;
-    return known;
-}
-
-bool CSchedule::Accepts(const CPvItem& item) const
-{
-    return dynamic_cast<const CScheduleItem*>(&item) != nullptr;
-}
-
-std::unique_ptr<CPvItem> CSchedule::ReadEntry(int index)
-{
-    auto item = std::make_unique<CScheduleItem>(STORAGE_PHONE, index);
-    COleDateTime date, alarm;
-    int flag = 0;
-    std::string text;
-    CGSMSchedule().ReadSchedule(index, date, &flag, alarm, text);
-    item->SetDate(date);
-    item->SetAlarmFlag(flag != 0);
-    item->SetAlarmTime(alarm);
-    item->SetMemo(text);
-    return item;
-}
-
-void CSchedule::WriteEntry(int oldIndex, const CPvItem& item, int& newIndex)
-{
-    const auto& e = As<CScheduleItem>(item);
-    CGSMSchedule().WriteSchedule(oldIndex, e.GetDate(), e.GetAlarmFlag() ? 1 : 0, e.GetAlarmTime(), e.GetMemo(),
-                                 newIndex);
-}
-
-void CSchedule::DeleteEntry(int index)
-{
-    CGSMSchedule().DeleteSchedule(index);
-}
-
-bool CSchedule::SameEntry(const CPvItem& listed, const CPvItem& read) const
-{
-    const auto& a = As<CScheduleItem>(listed);
-    const auto& b = As<CScheduleItem>(read);
-    return a.GetMemo() == b.GetMemo() && SameDay(a.GetDate(), b.GetDate()) && a.GetAlarmFlag() == b.GetAlarmFlag();
-}
-
-void CSchedule::FitForPhone(CPvItem& item) const
-{
-    static_cast<CScheduleItem&>(item).SetSubject({});
-}
-
-// ---- anniversary -------------------------------------------------------------------
-
-CAnniversary::CAnniversary()
-    : COrganizer(textid::IDS_ANNIVERSARY_ADDED, textid::IDS_ANNIVERSARY_SAVED)
-{
-}
+CAnniversary::CAnniversary() : COrganizer(kAnniversary) {}
 
 CAnniversary& CAnniversary::Instance()
 {
@@ -301,64 +461,7 @@ CAnniversary& CAnniversary::Instance()
     return instance;
 }
 
-bool CAnniversary::GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const
-{
-    ORG_STORAGE_INFO info{0, 0, 0};
-    const bool known = VLMGSM_GetAnnStorageInfo(info, refresh);
-    used = info.used;
-    total = info.total;
-    return known;
-}
-
-bool CAnniversary::Accepts(const CPvItem& item) const
-{
-    return dynamic_cast<const CAnniversaryItem*>(&item) != nullptr;
-}
-
-std::unique_ptr<CPvItem> CAnniversary::ReadEntry(int index)
-{
-    auto item = std::make_unique<CAnniversaryItem>(STORAGE_PHONE, index);
-    COleDateTime date, alarm;
-    int flag = 0;
-    std::string text;
-    CGSMAnniversary().ReadAnniversary(index, date, &flag, alarm, text);
-    item->SetDate(date);
-    item->SetAlarmFlag(flag != 0);
-    item->SetAlarmTime(alarm);
-    item->SetMemo(text);
-    return item;
-}
-
-void CAnniversary::WriteEntry(int oldIndex, const CPvItem& item, int& newIndex)
-{
-    const auto& e = As<CAnniversaryItem>(item);
-    CGSMAnniversary().WriteAnniversary(oldIndex, e.GetDate(), e.GetAlarmFlag() ? 1 : 0, e.GetAlarmTime(),
-                                       e.GetMemo(), newIndex);
-}
-
-void CAnniversary::DeleteEntry(int index)
-{
-    CGSMAnniversary().DeleteAnniversary(index);
-}
-
-bool CAnniversary::SameEntry(const CPvItem& listed, const CPvItem& read) const
-{
-    const auto& a = As<CAnniversaryItem>(listed);
-    const auto& b = As<CAnniversaryItem>(read);
-    return a.GetMemo() == b.GetMemo() && SameDay(a.GetDate(), b.GetDate()) && a.GetAlarmFlag() == b.GetAlarmFlag();
-}
-
-void CAnniversary::FitForPhone(CPvItem& item) const
-{
-    static_cast<CAnniversaryItem&>(item).SetSubject({});
-}
-
-// ---- reserved call -----------------------------------------------------------------
-
-CReservedCall::CReservedCall()
-    : COrganizer(textid::IDS_RESERVED_CALL_ADDED, textid::IDS_RESERVED_CALL_SAVED)
-{
-}
+CReservedCall::CReservedCall() : COrganizer(kReservedCall) {}
 
 CReservedCall& CReservedCall::Instance()
 {
@@ -366,120 +469,10 @@ CReservedCall& CReservedCall::Instance()
     return instance;
 }
 
-bool CReservedCall::GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const
-{
-    RVC_STORAGE_INFO info{0, 0, 0, 0, 0};
-    const bool known = VLMGSM_GetRvcStorageInfo(info, refresh);
-    used = info.value1;
-    total = info.value2;
-    return known;
-}
-
-bool CReservedCall::Accepts(const CPvItem& item) const
-{
-    return dynamic_cast<const CReservedCallItem*>(&item) != nullptr;
-}
-
-std::unique_ptr<CPvItem> CReservedCall::ReadEntry(int index)
-{
-    auto item = std::make_unique<CReservedCallItem>(STORAGE_PHONE, index);
-    COleDateTime date, alarm;
-    int flag = 0;
-    std::string number, name, memo;
-    CGSMReservedCall().ReadReservedCall(index, date, &flag, alarm, number, name, memo);
-    item->SetDate(date);
-    item->SetAlarmFlag(flag != 0);
-    item->SetAlarmTime(alarm);
-    item->SetPhone(CTelephone(number));
-    item->SetName(name);
-    item->SetMemo(memo);
-    return item;
-}
-
-void CReservedCall::WriteEntry(int oldIndex, const CPvItem& item, int& newIndex)
-{
-    const auto& e = As<CReservedCallItem>(item);
-    CGSMReservedCall().WriteReservedCall(oldIndex, e.GetDate(), e.GetAlarmFlag() ? 1 : 0, e.GetAlarmTime(),
-                                         e.GetPhone(), e.GetName(), e.GetMemo(), newIndex);
-}
-
-void CReservedCall::DeleteEntry(int index)
-{
-    CGSMReservedCall().DeleteReservedCall(index);
-}
-
-bool CReservedCall::SameEntry(const CPvItem& listed, const CPvItem& read) const
-{
-    const auto& a = As<CReservedCallItem>(listed);
-    const auto& b = As<CReservedCallItem>(read);
-    return a.GetMemo() == b.GetMemo() && a.GetName() == b.GetName() && a.GetPhone() == b.GetPhone()
-        && SameDay(a.GetDate(), b.GetDate());
-}
-
-// ---- to-do ---------------------------------------------------------------------------
-
-CToDoList::CToDoList()
-    : COrganizer(textid::IDS_TODO_ADDED, textid::IDS_TODO_SAVED)
-{
-}
+CToDoList::CToDoList() : COrganizer(kToDo) {}
 
 CToDoList& CToDoList::Instance()
 {
     static CToDoList instance;
     return instance;
-}
-
-bool CToDoList::GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const
-{
-    ORG_STORAGE_INFO info{0, 0, 0};
-    const bool known = VLMGSM_GetTdlStorageInfo(info, refresh);
-    used = info.used;
-    total = info.total;
-    return known;
-}
-
-bool CToDoList::Accepts(const CPvItem& item) const
-{
-    return dynamic_cast<const CToDoListItem*>(&item) != nullptr;
-}
-
-std::unique_ptr<CPvItem> CToDoList::ReadEntry(int index)
-{
-    auto item = std::make_unique<CToDoListItem>(STORAGE_PHONE, index);
-    unsigned long flags = 0;
-    int alarm = 0;
-    COleDateTime until, done, written;
-    std::string text;
-    CGSMToDoList().ReadToDoList(static_cast<unsigned>(index), &flags, &alarm, until, done, written, text);
-    item->SetFlagWord(flags);
-    item->SetAlarmFlag(alarm != 0);
-    item->SetUntilDate(until);
-    item->SetDoneDate(done);
-    item->SetWriteDate(written);
-    item->SetMemo(text);
-    return item;
-}
-
-void CToDoList::WriteEntry(int oldIndex, const CPvItem& item, int& newIndex)
-{
-    const auto& e = As<CToDoListItem>(item);
-    CGSMToDoList().WriteToDoList(static_cast<unsigned>(oldIndex), e.GetFlagWord(), e.GetAlarmFlag() ? 1 : 0,
-                                 e.GetUntilDate(), e.GetDoneDate(), e.GetWriteDate(), e.GetMemo(), newIndex);
-}
-
-void CToDoList::DeleteEntry(int index)
-{
-    CGSMToDoList().DeleteToDoList(index);
-}
-
-bool CToDoList::SameEntry(const CPvItem& listed, const CPvItem& read) const
-{
-    const auto& a = As<CToDoListItem>(listed);
-    const auto& b = As<CToDoListItem>(read);
-    return a.GetMemo() == b.GetMemo() && SameDay(a.GetWriteDate(), b.GetWriteDate());
-}
-
-void CToDoList::FitForPhone(CPvItem& item) const
-{
-    static_cast<CToDoListItem&>(item).SetSubject({});
 }

@@ -136,47 +136,36 @@ private:
     std::string m_memo;
 };
 
+// What sets one organizer kind apart: its class, texts, counts and commands
+// (one table entry per kind, in Organizer.cpp).
+struct OrganizerKind;
+
 // The body the four organizer collections share: a PC and a phone side, the
 // phone read slot by slot, adds that let the phone choose the index, rewrites
 // that the command library puts back when they fail, and deletes that check the
-// entry first.
+// entry first. The kinds differ only by their table entry.
 class PVDATA_API COrganizer : public CPvCollection {
 public:
+    PVDATATYPE GetKind() const override;
     // The phone's used count and capacity; false when the phone did not answer.
-    virtual bool GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const = 0;
+    bool GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const;
 
 protected:
-    COrganizer(UINT addedText, UINT savedText);
+    explicit COrganizer(const OrganizerKind& kind);
 
+    bool Accepts(const CPvItem& item) const override;
     bool LoadPhone(STORAGE storage, CLoadObserver& observer) override;
     bool AddToPhone(std::unique_ptr<CPvItem>& item) override;
     bool SaveToPhone(CPvItem& item) override;
     bool DeleteFromPhone(CPvItem& item) override;
 
-    // The kind's commands; each throws _gsm_error as the phone library does.
-    virtual std::unique_ptr<CPvItem> ReadEntry(int index) = 0;
-    virtual void WriteEntry(int oldIndex, const CPvItem& item, int& newIndex) = 0;
-    virtual void DeleteEntry(int index) = 0;
-    // Whether the entry read from the phone is still the listed one, by what
-    // the phone keeps of it.
-    virtual bool SameEntry(const CPvItem& listed, const CPvItem& read) const = 0;
-    // What a new phone entry cannot hold is dropped from the item (the subject).
-    virtual void FitForPhone(CPvItem&) const {}
+private:
+    const OrganizerKind& m_kind;
 };
 
 class PVDATA_API CSchedule : public COrganizer {
 public:
     static CSchedule& Instance();
-    PVDATATYPE GetKind() const override { return PVDATA_SCHEDULE; }
-    bool GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const override;
-
-protected:
-    bool Accepts(const CPvItem& item) const override;
-    std::unique_ptr<CPvItem> ReadEntry(int index) override;
-    void WriteEntry(int oldIndex, const CPvItem& item, int& newIndex) override;
-    void DeleteEntry(int index) override;
-    bool SameEntry(const CPvItem& listed, const CPvItem& read) const override;
-    void FitForPhone(CPvItem& item) const override;
 
 private:
     CSchedule();
@@ -185,16 +174,6 @@ private:
 class PVDATA_API CAnniversary : public COrganizer {
 public:
     static CAnniversary& Instance();
-    PVDATATYPE GetKind() const override { return PVDATA_ANNIVERSARY; }
-    bool GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const override;
-
-protected:
-    bool Accepts(const CPvItem& item) const override;
-    std::unique_ptr<CPvItem> ReadEntry(int index) override;
-    void WriteEntry(int oldIndex, const CPvItem& item, int& newIndex) override;
-    void DeleteEntry(int index) override;
-    bool SameEntry(const CPvItem& listed, const CPvItem& read) const override;
-    void FitForPhone(CPvItem& item) const override;
 
 private:
     CAnniversary();
@@ -203,15 +182,6 @@ private:
 class PVDATA_API CReservedCall : public COrganizer {
 public:
     static CReservedCall& Instance();
-    PVDATATYPE GetKind() const override { return PVDATA_RESERVEDCALL; }
-    bool GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const override;
-
-protected:
-    bool Accepts(const CPvItem& item) const override;
-    std::unique_ptr<CPvItem> ReadEntry(int index) override;
-    void WriteEntry(int oldIndex, const CPvItem& item, int& newIndex) override;
-    void DeleteEntry(int index) override;
-    bool SameEntry(const CPvItem& listed, const CPvItem& read) const override;
 
 private:
     CReservedCall();
@@ -220,16 +190,6 @@ private:
 class PVDATA_API CToDoList : public COrganizer {
 public:
     static CToDoList& Instance();
-    PVDATATYPE GetKind() const override { return PVDATA_TODO; }
-    bool GetPhoneCounts(DWORD& used, DWORD& total, bool refresh) const override;
-
-protected:
-    bool Accepts(const CPvItem& item) const override;
-    std::unique_ptr<CPvItem> ReadEntry(int index) override;
-    void WriteEntry(int oldIndex, const CPvItem& item, int& newIndex) override;
-    void DeleteEntry(int index) override;
-    bool SameEntry(const CPvItem& listed, const CPvItem& read) const override;
-    void FitForPhone(CPvItem& item) const override;
 
 private:
     CToDoList();

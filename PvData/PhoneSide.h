@@ -36,6 +36,22 @@ GSM_ERROR CodeOf(Command&& command)
     return GSM_OK;
 }
 
+// What a load makes of reading one slot.
+enum class Slot { Read, Empty, Failed };
+
+// Runs the read of a slot: a lost link is thrown on (nothing more can be read),
+// an empty slot is skipped, any other error ends the load.
+template <typename Command>
+Slot ReadSlot(Command&& command)
+{
+    const GSM_ERROR code = CodeOf(command);
+    if (code == GSM_E_LINK_LOST)
+        throw _gsm_error(code, "");
+    if (IsEmptySlot(code))
+        return Slot::Empty;
+    return code == GSM_OK ? Slot::Read : Slot::Failed;
+}
+
 // The handset's slot is not what the list shows: the user is told, and the
 // caller hears it as PVDATA_E_PHONE_CHANGED.
 [[noreturn]] inline void PhoneChanged()
