@@ -8,7 +8,7 @@
 #include "PvData/PresetMsg.h"
 #include "PvData/Sms.h"
 
-#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -196,41 +196,41 @@ std::unique_ptr<CPvItem> FromRecord(const PimToDoRecord& r)
     return e;
 }
 
-// The record of an item of its kind; nothing for an item of another class.
-template <typename Item>
-auto RecordOf(const CPvItem& item) -> std::optional<decltype(ToRecord(std::declval<const Item&>()))>
+// The kinds and their tables: which item class is a row of which table.
+template <typename Item, typename Record, PVDATATYPE Kind, PimTable Table>
+struct KindRow {
+    using ItemType = Item;
+    using RecordType = Record;
+    static constexpr PVDATATYPE kind = Kind;
+    static constexpr PimTable table = Table;
+};
+
+using KindRows = std::tuple<KindRow<CPhonebookItem, PimPhonebookRecord, PVDATA_PHONEBOOK, PimTable::Phonebook>,
+                            KindRow<CSMSItem, PimSmsRecord, PVDATA_SMS, PimTable::SMS>,
+                            KindRow<CScheduleItem, PimScheduleRecord, PVDATA_SCHEDULE, PimTable::Schedule>,
+                            KindRow<CAnniversaryItem, PimAnniversaryRecord, PVDATA_ANNIVERSARY, PimTable::Anniversary>,
+                            KindRow<CReservedCallItem, PimReservedCallRecord, PVDATA_RESERVEDCALL,
+                                    PimTable::ReservedCall>,
+                            KindRow<CToDoListItem, PimToDoRecord, PVDATA_TODO, PimTable::ToDoList>>;
+
+// Runs fn for the row of the kind (or of the item's class); false when none is.
+template <typename Fn>
+bool ForKind(PVDATATYPE kind, Fn&& fn)
 {
-    const auto* typed = dynamic_cast<const Item*>(&item);
-    if (!typed)
-        return std::nullopt;
-    auto record = ToRecord(*typed);
-    record.id = item.PeekID();
-    return record;
+    return std::apply([&](auto... rows) { return ((rows.kind == kind ? (fn(rows), true) : false) || ...); },
+                      KindRows{});
 }
 
-std::optional<PimTable> TableOf(PVDATATYPE kind)
+template <typename Fn>
+bool ForItem(const CPvItem& item, Fn&& fn)
 {
-    switch (kind) {
-    case PVDATA_PHONEBOOK: return PimTable::Phonebook;
-    case PVDATA_SMS: return PimTable::SMS;
-    case PVDATA_SCHEDULE: return PimTable::Schedule;
-    case PVDATA_ANNIVERSARY: return PimTable::Anniversary;
-    case PVDATA_RESERVEDCALL: return PimTable::ReservedCall;
-    case PVDATA_TODO: return PimTable::ToDoList;
-    default: return std::nullopt;
-    }
-}
-
-template <typename Record>
-PimResult LoadInto(CPimStore& store, const std::function<void(std::unique_ptr<CPvItem>)>& row)
-{
-    std::vector<Record> rows;
-    PimResult result = store.Load(rows);
-    if (result) {
-        for (const Record& r : rows)
-            row(FromRecord(r));
-    }
-    return result;
+    return ForKind(item.GetKind(), [&](auto row) {
+        if (const auto* typed = dynamic_cast<const typename decltype(row)::ItemType*>(&item)) {
+            auto record = ToRecord(*typed);
+            record.id = item.PeekID();
+            fn(record);
+        }
+    });
 }
 
 } // namespace
@@ -259,34 +259,18 @@ PimRowResult CPvLocalStore::Outcome(const PimResult& result)
 
 PimRowResult CPvLocalStore::Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row)
 {
-    switch (kind) {
-    case PVDATA_PHONEBOOK: return Outcome(LoadInto<PimPhonebookRecord>(m_store, row));
-    case PVDATA_SMS: return Outcome(LoadInto<PimSmsRecord>(m_store, row));
-    case PVDATA_SCHEDULE: return Outcome(LoadInto<PimScheduleRecord>(m_store, row));
-    case PVDATA_ANNIVERSARY: return Outcome(LoadInto<PimAnniversaryRecord>(m_store, row));
-    case PVDATA_RESERVEDCALL: return Outcome(LoadInto<PimReservedCallRecord>(m_store, row));
-    case PVDATA_TODO: return Outcome(LoadInto<PimToDoRecord>(m_store, row));
-    default: m_lastFailure.clear(); return PimRowResult::Failed;
-    }
-}
-
-template <typename Write>
-PimRowResult CPvLocalStore::WriteItem(const CPvItem& item, Write&& write)
-{
-    if (auto r = RecordOf<CPhonebookItem>(item))
-        return Outcome(write(*r));
-    if (auto r = RecordOf<CSMSItem>(item))
-        return Outcome(write(*r));
-    if (auto r = RecordOf<CScheduleItem>(item))
-        return Outcome(write(*r));
-    if (auto r = RecordOf<CAnniversaryItem>(item))
-        return Outcome(write(*r));
-    if (auto r = RecordOf<CReservedCallItem>(item))
-        return Outcome(write(*r));
-    if (auto r = RecordOf<CToDoListItem>(item))
-        return Outcome(write(*r));
+    PimRowResult outcome = PimRowResult::Failed;
     m_lastFailure.clear();
-    return PimRowResult::Failed;
+    ForKind(kind, [&](auto r) {
+        std::vector<typename decltype(r)::RecordType> rows;
+        const PimResult result = m_store.Load(rows);
+        if (result) {
+            for (const auto& record : rows)
+                row(FromRecord(record));
+        }
+        outcome = Outcome(result);
+    });
+    return outcome;
 }
 
 PimRowResult CPvLocalStore::Add(const CPvItem& item)
@@ -296,22 +280,26 @@ PimRowResult CPvLocalStore::Add(const CPvItem& item)
         m_lastFailure = PimStatusText(PimStatus::InvalidId);
         return PimRowResult::Failed;
     }
-    return WriteItem(item, [this](const auto& record) { return m_store.Add(record); });
+    PimRowResult outcome = PimRowResult::Failed;
+    m_lastFailure.clear();
+    ForItem(item, [&](const auto& record) { outcome = Outcome(m_store.Add(record)); });
+    return outcome;
 }
 
 PimRowResult CPvLocalStore::Rewrite(const CPvItem& item)
 {
-    return WriteItem(item, [this](const auto& record) { return m_store.Rewrite(record); });
+    PimRowResult outcome = PimRowResult::Failed;
+    m_lastFailure.clear();
+    ForItem(item, [&](const auto& record) { outcome = Outcome(m_store.Rewrite(record)); });
+    return outcome;
 }
 
 PimRowResult CPvLocalStore::Delete(PVDATATYPE kind, long id)
 {
-    const std::optional<PimTable> table = TableOf(kind);
-    if (!table) {
-        m_lastFailure.clear();
-        return PimRowResult::Failed;
-    }
-    return Outcome(m_store.Delete(*table, id));
+    PimRowResult outcome = PimRowResult::Failed;
+    m_lastFailure.clear();
+    ForKind(kind, [&](auto r) { outcome = Outcome(m_store.Delete(r.table, id)); });
+    return outcome;
 }
 
 PimRowResult CPvLocalStore::LoadPresetMsgs(const std::function<void(std::unique_ptr<CPresetMsgItem>)>& row)

@@ -36,8 +36,6 @@ public:
 
 private:
     PimRowResult Outcome(const PimResult& result);
-    template <typename Write>
-    PimRowResult WriteItem(const CPvItem& item, Write&& write);
 
     CPimStore m_store;
     std::string m_lastFailure;
