@@ -211,6 +211,19 @@ CAccessTable::CAccessTable() = default;
 
 CAccessTable::~CAccessTable() = default;
 
+void CAccessTable::Fill(std::string name, std::vector<AccessColumn> columns, std::vector<std::vector<AccessValue>> rows)
+{
+    t = std::make_unique<Impl>();
+    t->name = std::move(name);
+    for (auto& row : rows)
+        row.resize(columns.size());
+    t->reply.columns = std::move(columns);
+    t->reply.declaredRows = static_cast<uint32_t>(rows.size());
+    t->reply.rowsRead = static_cast<uint32_t>(rows.size());
+    t->reply.rows = std::move(rows);
+    t->reply.ended = true;
+}
+
 const std::string& CAccessTable::Name() const
 {
     static const std::string none;

@@ -53,6 +53,16 @@ struct AccessColumn {
     int size = 0;            // bytes, as the file declares it (0 for memos)
 };
 
+// One value as the reader takes it from a file: null or not, its text (numbers
+// in digits, booleans "1" or "0"), and for dates and floating-point numbers the
+// number itself.
+struct AccessValue {
+    bool null = true;
+    bool hasNumber = false;
+    double number = 0.0;
+    std::string text;
+};
+
 class CAccessTable;
 
 class JET_API CAccessFile {
@@ -89,6 +99,11 @@ public:
     ~CAccessTable();
     CAccessTable(const CAccessTable&) = delete;
     CAccessTable& operator=(const CAccessTable&) = delete;
+
+    // Makes the table from rows given here instead of a file's: the importer's
+    // tests use it for layouts that no Access file at hand has. Each row holds
+    // one value per column.
+    void Fill(std::string name, std::vector<AccessColumn> columns, std::vector<std::vector<AccessValue>> rows);
 
     const std::string& Name() const;
     // Column ordinal n is Columns()[n - 1].

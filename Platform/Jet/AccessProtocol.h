@@ -27,12 +27,7 @@ enum Tag : uint8_t {
 constexpr uint8_t kNull = 1;
 constexpr uint8_t kHasNumber = 2;
 
-struct Value {
-    bool null = true;
-    bool hasNumber = false;
-    double number = 0.0;
-    std::string text;
-};
+using Value = AccessValue;
 
 struct Reply {
     AccessStatus status = AccessStatus::Ok;

@@ -621,21 +621,6 @@ const char* PimTableName(PimTable table)
     return names[slot(table)];
 }
 
-const char* PimStatusText(PimStatus status)
-{
-    switch (status) {
-    case PimStatus::Ok: return "saved";
-    case PimStatus::NotOpen: return "the local store is not open";
-    case PimStatus::NotFound: return "the entry is no longer in the local store";
-    case PimStatus::TextTooLong: return "a text is longer than the local store keeps";
-    case PimStatus::InvalidId: return "the entry has no valid identifier";
-    case PimStatus::DuplicateId: return "another entry has the same identifier";
-    case PimStatus::Busy: return "the local store is in use by another process";
-    case PimStatus::Failed: return "the local store refused the change";
-    }
-    return "";
-}
-
 CPimStore::CPimStore() : m(std::make_unique<Impl>()) {}
 
 CPimStore::~CPimStore() = default;

@@ -41,13 +41,12 @@ enum class PimStatus {
 struct PimResult {
     PimStatus status = PimStatus::Failed;
     long id = 0;           // the row's identifier: the new one after an add
-    std::string detail;    // for the log and messages: which column, SQLite's words
+    std::string detail;    // English, for the log: which column, SQLite's words
 
     explicit operator bool() const { return status == PimStatus::Ok; }
 };
 
 JET_API const char* PimTableName(PimTable table);
-JET_API const char* PimStatusText(PimStatus status);
 
 class JET_API CPimStore {
 public:

@@ -260,4 +260,38 @@ TEST_F(AccessFileTest, DamagedCopiesGiveDamagedNeverACrashOrAHang)
     EXPECT_NE(status.detail.find("of its 41 rows"), std::string::npos) << status.detail;
 }
 
+// A table made in the test, in the "SMS" layout of the import, reads as a file's does.
+TEST(AccessTable, MadeFromRowsReadsAsAFilesTable)
+{
+    auto text = [](std::string t) { return AccessValue{false, false, 0.0, std::move(t)}; };
+    const AccessValue null;
+    const std::vector<AccessColumn> columns = {
+        {"a", AccessType::Text, 50},      {"b", AccessType::Text, 50},        {"Number", AccessType::Text, 50},
+        {"Date", AccessType::Text, 50},   {"Status", AccessType::Text, 50},   {"Message", AccessType::Memo, 0},
+        {"g", AccessType::Text, 50},      {"Flag", AccessType::Boolean, 0},   {"Index", AccessType::LongInteger, 4},
+        {"When", AccessType::DateTime, 8},
+    };
+    CAccessTable sms;
+    sms.Fill("SMS", columns, {
+        {text(""), null, text("+491711234567"), text("2024/03/01,12:30:00"), text("READ"), text("Grüße 你好"), null,
+         text("1"), text("-7"), AccessValue{false, true, -1.25, "1899-12-29 06:00:00"}},
+        {null, null, text("0171"), null, text("sent")},   // a short row: the rest reads as null
+    });
+    EXPECT_EQ(sms.Name(), "SMS");
+    ASSERT_EQ(sms.Columns().size(), 10u);
+    ASSERT_TRUE(sms.Next());
+    EXPECT_EQ(sms.Text(3), "+491711234567");
+    EXPECT_EQ(sms.Text(6), "Grüße 你好");
+    EXPECT_TRUE(sms.Boolean(8));
+    EXPECT_EQ(sms.Integer(9), -7);
+    EXPECT_EQ(sms.Date(10)->m_dt, -1.25);
+    EXPECT_EQ(sms.Integer(3), std::nullopt);
+    ASSERT_TRUE(sms.Next());
+    EXPECT_EQ(sms.Text(5), "sent");
+    EXPECT_TRUE(sms.IsNull(6));
+    EXPECT_FALSE(sms.Boolean(8));
+    EXPECT_FALSE(sms.Next());
+    EXPECT_TRUE(sms.Status());
+}
+
 } // namespace
