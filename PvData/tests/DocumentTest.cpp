@@ -398,7 +398,9 @@ TEST(DataLibraryStart, TheStoreOpensInTheUsersDataFolderAndABusyStoreIsToldOnce)
 
     PvDataGlobalInit();
     EXPECT_TRUE(env.boxes.empty());
-    EXPECT_EQ(GetInstallPath().empty(), false);
+    // The store's folder is the user's data folder, found once.
+    EXPECT_EQ(GetInstallPath() + "/" + CPimStore::kFileName, CPimStore::DefaultPath());
+    EXPECT_EQ(&GetInstallPath(), &GetInstallPath());
     ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_PC, observer));
     auto entry = std::make_unique<CPhonebookItem>(STORAGE_PC);
     entry->SetName("Anna");
