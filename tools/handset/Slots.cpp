@@ -133,7 +133,7 @@ private:
         s_->blocks.push_back(block.size());
         write_.slot.bytes += block;
         if (number == s_->errorAtBlock)
-            return Reply{replies::cmeError(s_->blockError), {}};
+            return Reply{s_->blockError == 0 ? replies::error() : replies::cmeError(s_->blockError), {}};
         if (write_.slot.bytes.size() < write_.size)
             return Reply{kPrompt, blockBody()};
         const auto& bytes = write_.slot.bytes;
