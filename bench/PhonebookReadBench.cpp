@@ -2,9 +2,8 @@
 // both directions paced at 115200 baud, through the whole stack (phonebook
 // command, command base, transport, serial layer, pseudo-terminal).
 //
-// A read ends after 1 ms of silence, so the floor of one slot is the wire time of
-// the phone's side, the echo and the answer (the request travels at the same
-// time as its echo), plus that millisecond. Reported: the seconds for the 250
+// The floor of one slot is the wire time of the phone's side alone, the echo and
+// the answer (the request travels at the same time as its echo). Reported: the seconds for the 250
 // slots, the floor and their ratio.
 #include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/Connection.h"
@@ -27,7 +26,6 @@ namespace {
 constexpr int kSlots = 250;
 constexpr unsigned kBaud = 115200;
 constexpr double kBitsPerByte = 10.0;
-constexpr double kSilenceSeconds = 0.001;
 
 GSM_PB_ITEM EntryOf(int index)
 {
@@ -64,7 +62,7 @@ void ReadSimPhonebook(benchmark::State& state)
     _CGSMBase::SetOnlineFlag(true);
 
     CGSMPhonebook pb;
-    double floorSeconds = kSlots * kSilenceSeconds;
+    double floorSeconds = 0;
     for (int i = 1; i <= kSlots; ++i) {
         const GSM_PB_ITEM e = EntryOf(i);
         pb.WriteItem(GSM_STORAGE_SM, i, &e, i == 1);
