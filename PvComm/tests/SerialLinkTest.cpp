@@ -216,15 +216,19 @@ std::vector<int> LineNumbers(const std::string& response)
 TEST_F(SerialLink, ReplyStreamingAcrossTheDeadlineStaysWithTheExchangeItCameIn)
 {
     open();
-    // 300 lines at 115200 baud take about 180 ms; the exchange waits 60.
-    handset().setBaudRate(115200);
+    // 300 lines, a byte every 80 us (about 115200 baud), take about 170 ms; the
+    // exchange waits 60.
+    handset::ReplyVariants streaming;
+    streaming.streamGap = std::chrono::microseconds(80);
+    handset().setReplyVariants(streaming);
     handset().addRule(handset::Rule::garbage("AT+STREAM", "\r\n" + NumberedLines(300)));
-    CCommParam streaming("AT+STREAM\r");
-    ASSERT_EQ(COMM_Communicate(streaming, 60), COMM_TIMEOUT);
+    CCommParam stream("AT+STREAM\r");
+    ASSERT_EQ(COMM_Communicate(stream, 60), COMM_TIMEOUT);
     // What came before the deadline was handed on as it came.
-    const std::vector<int> early = LineNumbers(std::string(streaming.response, streaming.responseLen));
-    ASSERT_FALSE(early.empty()) << streaming.responseLen << " bytes: " << streaming.response;
+    const std::vector<int> early = LineNumbers(std::string(stream.response, stream.responseLen));
+    ASSERT_FALSE(early.empty()) << stream.responseLen << " bytes: " << stream.response;
 
+    handset().setReplyVariants({});
     CCommParam next("AT\r");
     ASSERT_EQ(COMM_Communicate(next, kReplyWaitMs), COMM_OK);
     const std::string response(next.response, next.responseLen);

@@ -571,6 +571,10 @@ void Handset::Impl::schedule(const std::string& echoed, const std::string& plain
             flush();
             t += byteTime;  // a paced byte goes out once it has been on the wire
         }
+        if (!plain && i >= echoed.size() && variants.streamGap.count() > 0) {
+            flush();
+            t += variants.streamGap;
+        }
         piece += all[i];
     }
     flush();

@@ -66,6 +66,9 @@ struct ReplyVariants {
     // right before each reply and right behind each final result.
     std::string beforeReply;
     std::string afterResult;
+    // A reply that streams: its bytes go out one at a time, this far apart (the
+    // echo as always), so that it runs across a short deadline without a pause.
+    std::chrono::microseconds streamGap{0};
 };
 
 class HANDSET_API Handset {
