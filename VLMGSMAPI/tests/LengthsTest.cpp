@@ -1,18 +1,23 @@
-// What the library writes it can read back: the longest counted blocks a phone's
-// block size allows come back whole through the transport's reply bound.
+// Texts and replies taken by their length: what the library writes it can read
+// back (the longest counted blocks a phone's block size allows come back whole
+// through the transport's reply bound), and a text with a NUL inside never
+// reaches the phone cut at it.
 #include "VLMGSMAPI/FileSystem.h"
+#include "VLMGSMAPI/Slots.h"
 
 #include "PhoneFixture.h"
 #include "tools/handset/FileSystem.h"
+#include "tools/handset/Slots.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-class ReplyBound : public test::PhoneFixture {
+class Lengths : public test::PhoneFixture {
 protected:
     void SetUp() override
     {
@@ -34,7 +39,7 @@ protected:
     CGSMFileSystem files_;
 };
 
-TEST_F(ReplyBound, FileGoesUpAndComesBackInTheLargestBlocksThePhoneUses)
+TEST_F(Lengths, FileGoesUpAndComesBackInTheLargestBlocksThePhoneUses)
 {
     // A phone whose blocks are just past a kilobyte, and one with 64 KiB blocks.
     for (int block : {1010, 64 * 1024}) {
@@ -59,6 +64,21 @@ TEST_F(ReplyBound, FileGoesUpAndComesBackInTheLargestBlocksThePhoneUses)
         // Each block asked for once: none timed out and came again.
         EXPECT_LE(handset().requests().size(), 8u);
     }
+}
+
+TEST_F(Lengths, TextWithANulInsideIsRefusedUnsent)
+{
+    handset().clearRequests();
+    EXPECT_EQ(files_.RemoveDir(std::string("/Other\0/Music", 13)), GSM_E_INVALIDARG);
+
+    auto slots = handset::SlotsState::sample();
+    handset().addFamily(handset::makeSlotsFamily(slots));
+    GSM_M2P_READINFO melody{5, std::string("Ring\0tone", 9), 3, static_cast<GSM_M2P_FILE_T>(1)};
+    CGSMM2P melodies;
+    EXPECT_EQ(test::ThrownCode([&] { melodies.WriteMelody(&melody, 500, "abc", 3, nullptr); }), GSM_E_INVALIDARG);
+    EXPECT_TRUE(handset().requests().empty());
+    std::lock_guard lock(fs_->mutex);
+    EXPECT_TRUE(std::any_of(fs_->folders.begin(), fs_->folders.end(), [](const handset::PhoneFolder& f) { return f.path == "/Other"; }));
 }
 
 } // namespace
