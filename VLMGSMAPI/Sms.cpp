@@ -305,6 +305,20 @@ void CGSMSMS::SelectStorage(GSM_STORAGE storage)
     GetStorageInfo(storage, &used, &total);
 }
 
+void CGSMSMS::SelectWriteStorage(GSM_STORAGE storage)
+{
+    // "+CMGW" stores into the second store of "+CPMS"; a selection of one word
+    // sets only the first (reading and deleting), so the message would land in
+    // whatever store was last chosen for writing. Both are set, and the message
+    // is read back and counted where it was stored.
+    GSM_COMMAND command;
+    const char* word = StorageWord(storage);
+    command.request = FormatRequest("AT+CPMS=\"%s\",\"%s\"\r\n", word, word);
+    unsigned int used = 0, total = 0;
+    command.parse = [&](const CCommParam& param) { return ParseStorageInfo(Response(param), used, total); };
+    RunCommand(command);
+}
+
 void CGSMSMS::SetTextModeParam(int fo, int vp, int pid, int dcs)
 {
     GSM_COMMAND command;
@@ -435,7 +449,7 @@ GSM_ERROR CGSMSMS::SaveMessage(GSM_STORAGE storage, const std::string& destinati
 
     std::lock_guard<std::recursive_mutex> session(PhoneLock());
     if (select)
-        SelectStorage(storage);
+        SelectWriteStorage(storage);
     SetMsgFormat(1);
     if (!IsOpened() || !IsOnline())
         throw _gsm_error(GSM_E_LINK_LOST, nullptr);

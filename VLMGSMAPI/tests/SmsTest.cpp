@@ -324,6 +324,23 @@ TEST_F(SmsPhone, NulInsideAnAddressIsRefusedUnsent)
     EXPECT_TRUE(handset().requests().empty());
 }
 
+TEST_F(SmsPhone, SaveLandsInTheStoreAskedForWhateverStoreWasReadBefore)
+{
+    online();
+    int index = 0;
+    for (GSM_STORAGE store : {GSM_STORAGE_SM, GSM_STORAGE_ME, GSM_STORAGE_SM}) {
+        // Reading the other store first chooses it for reading only.
+        GSM_SMS_ITEM item;
+        test::ThrownCode([&] { sms_.ReadItem(store == GSM_STORAGE_SM ? GSM_STORAGE_ME : GSM_STORAGE_SM, 40, &item, true); });
+        const std::string body = std::string("into ") + (store == GSM_STORAGE_SM ? "SIM" : "phone");
+        sms_.SaveMessage(store, "+4917012345", 145, GSM_SMS_STO_UNSENT, body, &index, true);
+        GSM_SMS_ITEM back;
+        sms_.ReadItem(store, index, &back, true);
+        EXPECT_EQ(back.body, body);
+        sms_.DeleteItem(store, index, false);
+    }
+}
+
 TEST_F(SmsPhone, ConcatenatedPartReadsBackItsHeader)
 {
     online();
@@ -349,9 +366,10 @@ TEST_F(SmsPhone, SendingPutsTheTextBehindThePromptAndItsReportArrives)
     EXPECT_EQ(handset().requests(), (std::vector<std::string>{"AT+CMGF=1\r\n", "AT+CSMP=49,167,0,0\r\n",
                                                               "AT+CMGS=\"+4917012345\",145\r\n", kTrickyBody + "\x1A"}));
 
-    // The report of the message, with status report requested.
+    // The report of the message, with status report requested, in the store the
+    // phone receives into (its memory: only the reading store was chosen).
     GSM_SMS_ITEM report;
-    sms_.ReadItem(GSM_STORAGE_SM, 1, &report, false);
+    sms_.ReadItem(GSM_STORAGE_ME, 1, &report, true);
     EXPECT_EQ(report.stat, GSM_SMS_REC_UNREAD);
     EXPECT_EQ(report.messageRef, 1);
     EXPECT_EQ(report.address, "+4917012345");
@@ -434,7 +452,7 @@ TEST_F(SmsPhone, PhoneErrorsReachTheCaller)
     // A status word this system does not know: the read fails at once with
     // E_INVALIDARG (asked once, no resynchronisation), and the next one reads.
     handset().addRule(Rule::garbage("AT+CMGR=1", "\r\n+CMGR: \"REC LOST\",\"+49\",\"\",\"24/05/17,09:30:15\"\r\nx\r\n\r\nOK\r\n"));
-    sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_REC_READ, "real", &index, false);
+    sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_REC_READ, "real", &index, true);
     item = GSM_SMS_ITEM{};
     handset().clearRequests();
     EXPECT_EQ(test::ThrownCode([&] { sms_.ReadItem(GSM_STORAGE_SM, 1, &item, false); }), GSM_E_INVALIDARG);

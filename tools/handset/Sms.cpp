@@ -5,7 +5,9 @@
 // with a status report requested brings a status report into the store.
 #include "tools/handset/Sms.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -123,25 +125,46 @@ public:
     }
 
 private:
-    Store& current() { return stores_[selected_]; }
+    // The three stores of "+CPMS": reading and deleting, writing, and receiving.
+    enum Memory { kRead = 0, kWrite = 1, kReceive = 2 };
+    Store& current(Memory memory = kRead) { return stores_[selected_[memory]]; }
 
     std::string counts() const
     {
-        const Store& s = stores_[selected_];
-        const std::string pair = std::to_string(s.messages.size()) + "," + std::to_string(s.capacity);
-        return "+CPMS: " + pair + "," + pair + "," + pair;
+        std::string out = "+CPMS: ";
+        for (std::size_t m = 0; m < 3; ++m) {
+            const Store& s = stores_[selected_[m]];
+            out += (m ? "," : "") + std::to_string(s.messages.size()) + "," + std::to_string(s.capacity);
+        }
+        return out;
     }
 
-    // One store selects reading, deleting and storing alike.
-    std::string select(const std::string& word)
+    // `"ME"`, `"ME","SM"` or `"ME","SM","SM"`: each word given selects its store
+    // (reading, then writing, then receiving); the ones not given stay.
+    std::string select(const std::string& args)
     {
-        for (std::size_t i = 0; i < stores_.size(); ++i) {
-            if (word == std::string("\"") + stores_[i].word + "\"") {
-                selected_ = i;
-                return replies::line(counts());
+        std::size_t chosen[3] = {selected_[0], selected_[1], selected_[2]};
+        std::size_t memory = 0;
+        std::size_t at = 0;
+        while (memory < 3) {
+            const std::size_t comma = args.find(',', at);
+            const std::string word = args.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            std::size_t store = stores_.size();
+            for (std::size_t i = 0; i < stores_.size(); ++i) {
+                if (word == std::string("\"") + stores_[i].word + "\"")
+                    store = i;
             }
+            if (store == stores_.size())
+                return replies::cmsError(kOperationNotAllowed);
+            chosen[memory++] = store;
+            if (comma == std::string::npos)
+                break;
+            at = comma + 1;
         }
-        return replies::cmsError(kOperationNotAllowed);
+        if (memory == 3 && args.find(',', at) != std::string::npos)
+            return replies::cmsError(kOperationNotAllowed);
+        std::copy(std::begin(chosen), std::end(chosen), std::begin(selected_));
+        return replies::line(counts());
     }
 
     static std::string setFlag(const std::string& text, bool& flag)
@@ -234,10 +257,10 @@ private:
         return replies::ok();
     }
 
-    // The lowest free index of the current store, or 0 when it is full.
-    int freeIndex()
+    // The lowest free index of the store, or 0 when it is full.
+    int freeIndex(Memory memory)
     {
-        const Store& s = current();
+        const Store& s = current(memory);
         for (int i = 1; i <= s.capacity; ++i) {
             if (!s.messages.count(i))
                 return i;
@@ -282,11 +305,11 @@ private:
         return Reply{"\r\n> ", textBody([this, sent](const std::string&) {
                          const int reference = ++messageRef_ & 0xFF;
                          if (sent.fo & kStatusReportRequest) {
-                             if (const int index = freeIndex()) {
+                             if (const int index = freeIndex(kReceive)) {
                                  Message report = sent;
                                  report.report = true;
                                  report.messageRef = reference;
-                                 current().messages[index] = report;
+                                 current(kReceive).messages[index] = report;
                              }
                          }
                          return Reply{replies::line("+CMGS: " + std::to_string(reference)), {}};
@@ -308,24 +331,24 @@ private:
         }
         if (stat < 0)
             return Reply{replies::error(), {}};
-        if (!freeIndex())
+        if (!freeIndex(kWrite))
             return Reply{replies::cmsError(kMemoryFull), {}};
         Message m = fromSettings(address, type);
         m.stat = stat;
         const bool withheld = switches_ && switches_->savePromptWithheld;
         return Reply{withheld ? "" : "\r\n> ", textBody([this, m](const std::string& text) mutable {
-                         const int index = freeIndex();
+                         const int index = freeIndex(kWrite);
                          if (!index)
                              return Reply{replies::cmsError(kMemoryFull), {}};
                          m.body = text;
-                         current().messages[index] = m;
+                         current(kWrite).messages[index] = m;
                          return Reply{replies::line("+CMGW: " + std::to_string(index)), {}};
                      })};
     }
 
     std::vector<Store> stores_;
     std::shared_ptr<SmsSwitches> switches_;   // none for the handset's own family
-    std::size_t selected_ = 0;
+    std::size_t selected_[3] = {0, 0, 0};
     bool textMode_ = false;
     bool detailHeader_ = false;
     int fo_ = 17;
