@@ -136,15 +136,21 @@ bool CGSMSMS::IsSendableBody(std::string_view body)
 
 bool CGSMSMS::ParseStorageInfo(std::string_view response, unsigned int& used, unsigned int& total)
 {
+    // The first pair only: the total ends at the comma behind it. A count
+    // without digits is no count, not an empty store.
     const std::string text(response);
-    unsigned int u = 0, t = 0;
+    std::string u, t;
     const char* p = TrimLeft(text.c_str(), "CPMS: ");
-    p = GetToken(p, ",", &u);
-    p = GetToken(p, kLineEnd, &t);   // the first pair only: the number ends at the comma
-    if (!p)
+    p = GetToken(p, ",", u);
+    p = GetToken(p, kLineEnd, t);
+    const auto hasDigit = [](const std::string& field) {
+        const size_t at = field.find_first_not_of(" \t");
+        return at != std::string::npos && field[at] >= '0' && field[at] <= '9';
+    };
+    if (!p || !hasDigit(u) || !hasDigit(t))
         return false;
-    used = u;
-    total = t;
+    used = ReadNumber(u);
+    total = ReadNumber(t);
     return true;
 }
 
@@ -294,7 +300,9 @@ void CGSMSMS::GetStorageInfo(GSM_STORAGE storage, unsigned int* used, unsigned i
     if (!used || !total)
         throw _gsm_error(GSM_E_POINTER, nullptr);
     GSM_COMMAND command;
-    command.request = FormatRequest("AT+CPMS=\"%s\"\r\n", StorageWord(storage));
+    // The store is named for reading and deleting and for writing: one word
+    // alone selects only the first, and a message saved would land elsewhere.
+    command.request = FormatRequest("AT+CPMS=\"%s\",\"%s\"\r\n", StorageWord(storage), StorageWord(storage));
     command.parse = [&](const CCommParam& param) { return ParseStorageInfo(Response(param), *used, *total); };
     RunCommand(command);
 }
@@ -303,20 +311,6 @@ void CGSMSMS::SelectStorage(GSM_STORAGE storage)
 {
     unsigned int used = 0, total = 0;
     GetStorageInfo(storage, &used, &total);
-}
-
-void CGSMSMS::SelectWriteStorage(GSM_STORAGE storage)
-{
-    // "+CMGW" stores into the second store of "+CPMS"; a selection of one word
-    // sets only the first (reading and deleting), so the message would land in
-    // whatever store was last chosen for writing. Both are set, and the message
-    // is read back and counted where it was stored.
-    GSM_COMMAND command;
-    const char* word = StorageWord(storage);
-    command.request = FormatRequest("AT+CPMS=\"%s\",\"%s\"\r\n", word, word);
-    unsigned int used = 0, total = 0;
-    command.parse = [&](const CCommParam& param) { return ParseStorageInfo(Response(param), used, total); };
-    RunCommand(command);
 }
 
 void CGSMSMS::SetTextModeParam(int fo, int vp, int pid, int dcs)
@@ -449,7 +443,7 @@ GSM_ERROR CGSMSMS::SaveMessage(GSM_STORAGE storage, const std::string& destinati
 
     std::lock_guard<std::recursive_mutex> session(PhoneLock());
     if (select)
-        SelectWriteStorage(storage);
+        SelectStorage(storage);
     SetMsgFormat(1);
     if (!IsOpened() || !IsOnline())
         throw _gsm_error(GSM_E_LINK_LOST, nullptr);

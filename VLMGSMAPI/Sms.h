@@ -100,8 +100,6 @@ private:
     static void SetEMSConcatInfo(int index, GSM_SMS_ITEM& item);
     // Sends the text (the body ended by Ctrl-Z, alive until the answer has been
     // read) and waits for the phone's final answer.
-    // Selects the store for reading and for writing alike (a save).
-    void SelectWriteStorage(GSM_STORAGE storage);
     static GSM_ERROR SendBody(const std::string& text, DWORD timeoutMs, CCommParam& param);
     // The header of a send or save, answered by the prompt (GSM_PROMPTED), OK,
     // a time-out (after the grace wait) or an error.

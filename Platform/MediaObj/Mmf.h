@@ -50,4 +50,33 @@ MEDIAOBJ_API bool IsValidHeader(const BYTE* header, size_t length);
 // runs past the file, or a chunk runs past the declared length.
 MEDIAOBJ_API std::optional<Contents> ReadContents(const BYTE* file, size_t length);
 
+// Score-track formats: the handset format of four channels a track, and the mobile formats
+// of sixteen channels, whose sequence data may be Huffman-compressed.
+constexpr BYTE kScoreFormatHandyPhone = 0x00;
+constexpr BYTE kScoreFormatMobileCompressed = 0x01;
+constexpr BYTE kScoreFormatMobile = 0x02;
+
+// A score track "MTR" + number: format type, sequence type, the duration and gate-time
+// time bases (codes), one channel-status byte pair (handset format) or sixteen bytes
+// (mobile formats), then sub-chunks: seek and phrase information, the setup data "Mtsu",
+// the sequence data "Mtsq", stream PCM data.
+struct ScoreTrack {
+    BYTE trackNumber = 0;
+    BYTE formatType = 0;
+    BYTE sequenceType = 0;
+    BYTE durationBase = 0;
+    BYTE gateTimeBase = 0;
+    std::vector<BYTE> channelStatus;
+    std::optional<Chunk> setup;    // "Mtsu"
+    std::optional<Chunk> sequence; // "Mtsq"
+};
+
+// True for a chunk whose id is "MTR" and a track number.
+MEDIAOBJ_API bool IsScoreTrack(const Chunk& chunk);
+
+// The header and the sub-chunks of a score-track chunk of the file (a chunk ReadContents
+// gave). Nothing when the chunk is not a score track or its header does not fit in it; a
+// sub-chunk that runs past the track ends the walk, and it and what follows are left out.
+MEDIAOBJ_API std::optional<ScoreTrack> ReadScoreTrack(const BYTE* file, size_t length, const Chunk& chunk);
+
 } // namespace mmf

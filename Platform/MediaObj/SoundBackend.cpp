@@ -27,5 +27,5 @@ std::unique_ptr<ISoundBackend> CreateSoundBackend()
     if (s_factory)
         if (auto backend = s_factory())
             return backend;
-    return std::make_unique<CSilentSoundBackend>();
+    return std::make_unique<CDesktopSoundBackend>();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // What plays the sound of an open file. Each CMediaControl owns one backend, made by the
-// process's backend factory when the control is built.
+// process's backend factory when the control is built: the desktop backend unless a factory
+// was set.
 #include "Platform/MediaObj/MediaFormat.h"
 #include "Platform/MediaObj/MediaObjApi.h"
+#include "Platform/MediaObj/SoundOutput.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class MEDIAOBJ_API ISoundBackend {
@@ -19,8 +22,7 @@ public:
     virtual bool IsPlaying() = 0;
 };
 
-// The backend of a system with no synthesiser for the melody's score tracks and no sound
-// output: it plays nothing, and every Play fails, so callers take their play-failure paths.
+// A backend that plays nothing: every Play fails, so callers take their play-failure paths.
 class MEDIAOBJ_API CSilentSoundBackend final : public ISoundBackend {
 public:
     bool Play(MO_MEDIA_FORMAT format, const std::vector<BYTE>& bytes) override;
@@ -28,9 +30,34 @@ public:
     bool IsPlaying() override;
 };
 
+using SoundOutputFactory = std::function<std::unique_ptr<ISoundOutput>()>;
+
+// Plays WAV sounds and the score tracks of MMF melodies (rendered by a General MIDI
+// synthesiser) through an output made for each Play: the desktop's audio unless another
+// factory is given. The sound plays on a thread of the backend's own; IsPlaying turns false
+// once the output has played the last frame. When no audio device can be opened, or the
+// melody synthesiser has no sound font, Play fails and the user is told why in a message box.
+class MEDIAOBJ_API CDesktopSoundBackend final : public ISoundBackend {
+public:
+    explicit CDesktopSoundBackend(SoundOutputFactory outputs = CreateDesktopSoundOutput);
+    ~CDesktopSoundBackend() override;
+    CDesktopSoundBackend(const CDesktopSoundBackend&) = delete;
+    CDesktopSoundBackend& operator=(const CDesktopSoundBackend&) = delete;
+
+    bool Play(MO_MEDIA_FORMAT format, const std::vector<BYTE>& bytes) override;
+    void Stop() override;
+    bool IsPlaying() override;
+    // Why the last Play failed; empty after one that succeeded.
+    const std::string& LastError() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
 using SoundBackendFactory = std::function<std::unique_ptr<ISoundBackend>()>;
 
 // Replaces the factory that controls built from now on take their backend from; an empty
-// factory restores the silent backend.
+// factory restores the desktop backend.
 MEDIAOBJ_API void SetSoundBackendFactory(SoundBackendFactory factory);
 MEDIAOBJ_API std::unique_ptr<ISoundBackend> CreateSoundBackend();

@@ -1,5 +1,7 @@
 #include "Platform/Win/Settings.h"
 
+#include "Platform/Win/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -38,82 +41,96 @@ constexpr const char* kHeader =
 using Bytes = std::vector<uint8_t>;
 using Value = std::variant<int, std::string, Bytes>;
 
+// The key a name is found by: its ASCII letters folded to lower case.
+std::string foldedName(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+// Values in file order, found through an index by folded name, so that loading
+// a file of n names takes time in proportion to n.
 struct Section {
     std::string name;
     std::vector<std::pair<std::string, Value>> values;
-};
+    std::unordered_map<std::string, size_t> index;
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
+    const Value* find(std::string_view valueName) const
+    {
+        const auto it = index.find(foldedName(valueName));
+        return it != index.end() ? &values[it->second].second : nullptr;
     }
-    return true;
-}
+
+    void put(const std::string& valueName, Value value)
+    {
+        const auto [it, added] = index.emplace(foldedName(valueName), values.size());
+        if (added)
+            values.emplace_back(valueName, std::move(value));
+        else
+            values[it->second].second = std::move(value);
+    }
+
+    bool erase(std::string_view valueName)
+    {
+        const auto it = index.find(foldedName(valueName));
+        if (it == index.end())
+            return false;
+        const size_t at = it->second;
+        index.erase(it);
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+        for (auto& [key, position] : index) {
+            if (position > at)
+                --position;
+        }
+        return true;
+    }
+};
 
 struct Store {
     std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> index;
 
     Section* section(std::string_view name)
     {
-        for (auto& s : sections) {
-            if (sameName(s.name, name))
-                return &s;
-        }
-        return nullptr;
+        const auto it = index.find(foldedName(name));
+        return it != index.end() ? &sections[it->second] : nullptr;
     }
     const Section* section(std::string_view name) const { return const_cast<Store*>(this)->section(name); }
+
+    Section& sectionToWrite(const std::string& name)
+    {
+        const auto [it, added] = index.emplace(foldedName(name), sections.size());
+        if (added)
+            sections.push_back({name, {}, {}});
+        return sections[it->second];
+    }
 
     const Value* find(std::string_view sectionName, std::string_view name) const
     {
         const Section* s = section(sectionName);
-        if (s == nullptr)
-            return nullptr;
-        for (const auto& [valueName, value] : s->values) {
-            if (sameName(valueName, name))
-                return &value;
-        }
-        return nullptr;
+        return s != nullptr ? s->find(name) : nullptr;
     }
 
     void put(const std::string& sectionName, const std::string& name, Value value)
     {
-        Section* s = section(sectionName);
-        if (s == nullptr) {
-            sections.push_back({sectionName, {}});
-            s = &sections.back();
-        }
-        for (auto& [valueName, old] : s->values) {
-            if (sameName(valueName, name)) {
-                old = std::move(value);
-                return;
-            }
-        }
-        s->values.emplace_back(name, std::move(value));
+        sectionToWrite(sectionName).put(name, std::move(value));
     }
 
     bool erase(std::string_view sectionName, std::string_view name)
     {
         Section* s = section(sectionName);
-        if (s == nullptr)
-            return false;
-        for (auto it = s->values.begin(); it != s->values.end(); ++it) {
-            if (sameName(it->first, name)) {
-                s->values.erase(it);
-                return true;
-            }
-        }
-        return false;
+        return s != nullptr && s->erase(name);
     }
 };
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Section paths and names must stay on one line and be read back as written.
 bool validSection(const std::string& s)
@@ -121,10 +138,11 @@ bool validSection(const std::string& s)
     return !s.empty() && s.find_first_of(std::string_view("\n\r\0", 3)) == std::string::npos;
 }
 
+// Blanks around a name are taken off when it is read back, so none are written.
 bool validName(const std::string& n)
 {
     return !n.empty() && n.find_first_of(std::string_view("=\n\r\0", 4)) == std::string::npos && n[0] != '['
-        && n[0] != ';' && n[0] != '#';
+        && n[0] != ';' && n[0] != '#' && !isBlank(n.front()) && !isBlank(n.back());
 }
 
 const char kHex[] = "0123456789abcdef";
@@ -256,40 +274,53 @@ bool parseValue(std::string_view in, Value& value)
     return false;
 }
 
-// The line number of the first line that cannot be read, 0 when all were read.
-size_t parse(const std::string& content, Store& store)
+std::string_view trimBlanks(std::string_view text)
 {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+// The line number of the first line that cannot be read, 0 when all were read.
+// A hand edit is taken as it comes: a UTF-8 byte-order mark at the start, CR LF
+// line ends and blanks around a line or its "=".
+size_t parse(std::string_view content, Store& store)
+{
+    if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        content.remove_prefix(kByteOrderMark.size());
     Section* current = nullptr;
     size_t lineNumber = 0;
     size_t pos = 0;
     while (pos < content.size()) {
         size_t end = content.find('\n', pos);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = content.size();
-        std::string_view line(content.data() + pos, end - pos);
+        std::string_view line = content.substr(pos, end - pos);
         pos = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        line = trimBlanks(line);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line[0] == '[') {
             if (line.size() < 3 || line.back() != ']')
                 return lineNumber;
-            const std::string name(line.substr(1, line.size() - 2));
-            current = store.section(name);
-            if (current == nullptr) {
-                store.sections.push_back({name, {}});
-                current = &store.sections.back();
-            }
+            current = &store.sectionToWrite(std::string(line.substr(1, line.size() - 2)));
             continue;
         }
         const size_t equals = line.find('=');
-        Value value;
-        if (current == nullptr || equals == 0 || equals == std::string_view::npos
-            || !parseValue(line.substr(equals + 1), value))
+        if (current == nullptr || equals == std::string_view::npos)
             return lineNumber;
-        store.put(current->name, std::string(line.substr(0, equals)), std::move(value));
+        const std::string_view name = trimBlanks(line.substr(0, equals));
+        Value value;
+        if (name.empty() || !parseValue(trimBlanks(line.substr(equals + 1)), value))
+            return lineNumber;
+        current->put(std::string(name), std::move(value));
     }
     return 0;
 }
@@ -322,51 +353,69 @@ std::string serialise(const Store& store)
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult readWhole(const std::string& path, std::string& content, int& error)
+// Far above any real settings file (80,000 names take about 3 MB), and small
+// enough to hold in memory.
+constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
+
+// Reads a regular file of bounded size. Anything else in its place (a FIFO, a
+// device, a link to /dev/zero) fails at once instead of blocking the start or
+// filling memory; a file that grows past the bound while it is read fails too.
+ReadResult readWhole(const std::string& path, std::string& content, std::string& why)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    error = errno;
-    if (f == nullptr)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        why = std::strerror(error);
         return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        return ReadResult::Failed;
+    }
+    const std::string tooLarge = "it is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB";
+    if (st.st_size > kMaxFileBytes) {
+        why = tooLarge;
+        return ReadResult::Failed;
+    }
     content.clear();
-    char buffer[8192];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        content.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    error = errno;
-    std::fclose(f);
-    return failed ? ReadResult::Failed : ReadResult::Read;
+    content.reserve(static_cast<size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            return ReadResult::Read;
+        if (content.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileBytes)) {
+            why = tooLarge;
+            return ReadResult::Failed;
+        }
+        content.append(buffer, static_cast<size_t>(n));
+    }
 }
 
-// Written to a temporary file in the same folder and renamed over the old one, so
-// that a crash or a full disk leaves either the old file or the new one.
+// Written through a temporary file renamed over the old one, so that a crash or
+// a full disk leaves either the old file or the new one.
 bool writeAtomically(const std::string& path, const std::string& content)
 {
     std::error_code ignored;
     const std::filesystem::path target(path);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return WriteFileAtomically(path, content);
 }
 
 std::string envOr(const char* name, const std::string& fallback)
@@ -421,7 +470,7 @@ struct CSettings::Impl {
         user = {};
         writable = true;
         std::string content;
-        int error = 0;
+        std::string error;
         const ReadResult read = readWhole(userFile, content, error);
         if (read == ReadResult::Missing)
             return;
@@ -436,7 +485,7 @@ struct CSettings::Impl {
         for (int n = 2; std::filesystem::exists(aside); ++n)
             aside = userFile + ".damaged-" + timeSuffix() + "-" + std::to_string(n);
         const std::string why = badLine != 0 ? "line " + std::to_string(badLine) + " cannot be read"
-                                             : std::string("it cannot be read: ") + std::strerror(error);
+                                             : "it cannot be read: " + error;
         if (::rename(userFile.c_str(), aside.c_str()) == 0) {
             report("The settings file \"" + userFile + "\" is damaged (" + why + "). It was kept as \"" + aside
                    + "\" and the settings start anew.");
@@ -451,7 +500,7 @@ struct CSettings::Impl {
     {
         machine = {};
         std::string content;
-        int error = 0;
+        std::string error;
         const ReadResult read = readWhole(machineFile, content, error);
         if (read == ReadResult::Missing)
             return;

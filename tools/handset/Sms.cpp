@@ -125,45 +125,45 @@ public:
     }
 
 private:
-    // The three stores of "+CPMS": reading and deleting, writing, and receiving.
-    enum Memory { kRead = 0, kWrite = 1, kReceive = 2 };
-    Store& current(Memory memory = kRead) { return stores_[selected_[memory]]; }
+    // The three message stores of "+CPMS": reading and deleting, writing and
+    // sending, receiving.
+    enum Mem { kRead, kWrite, kReceive };
+    Store& current(Mem mem = kRead) { return stores_[mem_[mem]]; }
 
     std::string counts() const
     {
-        std::string out = "+CPMS: ";
-        for (std::size_t m = 0; m < 3; ++m) {
-            const Store& s = stores_[selected_[m]];
-            out += (m ? "," : "") + std::to_string(s.messages.size()) + "," + std::to_string(s.capacity);
+        std::string text = "+CPMS: ";
+        for (std::size_t mem = 0; mem < 3; ++mem) {
+            const Store& s = stores_[mem_[mem]];
+            text += (mem ? "," : "") + std::to_string(s.messages.size()) + "," + std::to_string(s.capacity);
         }
-        return out;
+        return text;
     }
 
-    // `"ME"`, `"ME","SM"` or `"ME","SM","SM"`: each word given selects its store
-    // (reading, then writing, then receiving); the ones not given stay.
-    std::string select(const std::string& args)
+    // One to three quoted store words, for reading and deleting, writing and
+    // sending, and receiving; a store not named stays as it was. So a one-word
+    // "+CPMS" selects only the store messages are read and deleted from.
+    std::string select(const std::string& words)
     {
-        std::size_t chosen[3] = {selected_[0], selected_[1], selected_[2]};
-        std::size_t memory = 0;
+        std::size_t chosen[3] = {mem_[0], mem_[1], mem_[2]};
         std::size_t at = 0;
-        while (memory < 3) {
-            const std::size_t comma = args.find(',', at);
-            const std::string word = args.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            std::size_t store = stores_.size();
-            for (std::size_t i = 0; i < stores_.size(); ++i) {
-                if (word == std::string("\"") + stores_[i].word + "\"")
-                    store = i;
+        for (std::size_t mem = 0; mem < 3 && at <= words.size(); ++mem) {
+            const std::size_t comma = std::min(words.find(',', at), words.size());
+            const std::string word = words.substr(at, comma - at);
+            bool known = false;
+            for (std::size_t i = 0; i < stores_.size() && !known; ++i) {
+                if (word == std::string("\"") + stores_[i].word + "\"") {
+                    chosen[mem] = i;
+                    known = true;
+                }
             }
-            if (store == stores_.size())
+            if (!known)
                 return replies::cmsError(kOperationNotAllowed);
-            chosen[memory++] = store;
-            if (comma == std::string::npos)
-                break;
             at = comma + 1;
         }
-        if (memory == 3 && args.find(',', at) != std::string::npos)
-            return replies::cmsError(kOperationNotAllowed);
-        std::copy(std::begin(chosen), std::end(chosen), std::begin(selected_));
+        if (at <= words.size())
+            return replies::cmsError(kOperationNotAllowed);   // more than three
+        std::copy(std::begin(chosen), std::end(chosen), mem_);
         return replies::line(counts());
     }
 
@@ -257,10 +257,10 @@ private:
         return replies::ok();
     }
 
-    // The lowest free index of the store, or 0 when it is full.
-    int freeIndex(Memory memory)
+    // The lowest free index of that store, or 0 when it is full.
+    int freeIndex(Mem mem)
     {
-        const Store& s = current(memory);
+        const Store& s = current(mem);
         for (int i = 1; i <= s.capacity; ++i) {
             if (!s.messages.count(i))
                 return i;
@@ -348,7 +348,7 @@ private:
 
     std::vector<Store> stores_;
     std::shared_ptr<SmsSwitches> switches_;   // none for the handset's own family
-    std::size_t selected_[3] = {0, 0, 0};
+    std::size_t mem_[3] = {0, 0, 0};
     bool textMode_ = false;
     bool detailHeader_ = false;
     int fo_ = 17;

@@ -53,7 +53,7 @@ TEST_F(SoundTest, ASoundTheBackendCannotPlayFailsAndStaysStopped)
 {
     for (const auto& [name, bytes] : {std::pair{"a.mmf", Melody(0x32)}, {"a.wav", Wav()}}) {
         SCOPED_TRACE(name);
-        CMediaControl media;
+        CMediaControl media(std::make_unique<CSilentSoundBackend>());
         ASSERT_TRUE(media.OpenMediaFile(write(name, bytes)));
         EXPECT_EQ(media.GetMediaStatus(), MO_STATUS_STOPPED);
         EXPECT_FALSE(media.Play());
@@ -124,10 +124,11 @@ TEST_F(SoundTest, ControlsBuiltAfterAFactoryIsSetUseItsBackend)
     }
     EXPECT_FALSE(player_.playing) << "a control stops its sound when it goes";
 
-    SetSoundBackendFactory({});
+    SetSoundBackendFactory([] { return std::make_unique<CSilentSoundBackend>(); });
     CMediaControl media;
     ASSERT_TRUE(media.OpenMediaFile(melody));
     EXPECT_FALSE(media.Play());
+    EXPECT_EQ(player_.plays, 1) << "a control built after the factory changed takes the new one";
 }
 
 } // namespace

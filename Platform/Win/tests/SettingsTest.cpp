@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -102,6 +104,8 @@ TEST_F(Settings, NamesThatCannotBeWrittenBackAreRefused)
     EXPECT_FALSE(settings().SetInt(kSection, "a=b", 1));
     EXPECT_FALSE(settings().SetInt(kSection, "line\nbreak", 1));
     EXPECT_FALSE(settings().SetInt(kSection, "", 1));
+    EXPECT_FALSE(settings().SetInt(kSection, " Leading", 1));   // blanks around a name are not read back
+    EXPECT_FALSE(settings().SetInt(kSection, "Trailing\t", 1));
     EXPECT_FALSE(settings().SetInt("two\nlines", "Name", 1));
     EXPECT_FALSE(settings().SetInt("", "Name", 1));
     EXPECT_TRUE(settings().Names(kSection).empty());
@@ -154,6 +158,95 @@ TEST_F(Settings, LinesThatCannotBeReadMakeTheFileDamaged)
         EXPECT_NE(settings().TakeDamageReport(), "") << content;
     }
     EXPECT_EQ(damagedCopies().size(), std::size(lines));
+}
+
+TEST_F(Settings, AHandEditedFileIsReadAsMeant)
+{
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"byte-order mark", "\xef\xbb\xbf[1.0\\Tarvell\\Settings]\nCommPort=int:3\n"},
+        {"blanks around =", "[1.0\\Tarvell\\Settings]\nCommPort = int:3\n"},
+        {"tabs and CR LF", "[1.0\\Tarvell\\Settings]\r\n\tCommPort\t=\tint:3 \r\n"},
+        {"blanks around a section", "  [1.0\\Tarvell\\Settings]  \nCommPort =int:3\n"},
+        {"mark, blanks, a text", "\xef\xbb\xbf; edited\n[1.0\\Tarvell\\Settings]\n  Folder =  text:\" /a b \"  \n"
+                                 "CommPort= int:3\n"},
+    };
+    std::filesystem::create_directories(dir / "user");
+    for (const auto& c : cases) {
+        test::TempDir::writeFile(userFile(), c.content);
+        settings().Reload(userFile(), machineFile());
+        EXPECT_EQ(settings().TakeDamageReport(), "") << c.what;
+        EXPECT_EQ(settings().GetInt(kSection, "CommPort", -1), 3) << c.what;
+    }
+    EXPECT_EQ(settings().GetString(kSection, "Folder"), " /a b ");   // blanks inside the quotes stay
+    EXPECT_TRUE(damagedCopies().empty());
+}
+
+TEST_F(Settings, EightyThousandNamesLoadAndKeepTheirOrder)
+{
+    constexpr int kNames = 80000;
+    std::string content = "[1.0\\Tarvell\\Settings]\n";
+    for (int i = 0; i < kNames; ++i)
+        content += "Name" + std::to_string(i) + "=int:" + std::to_string(i) + "\n";
+    content += "[1.0\\Tarvell\\Settings\\COMM]\nname0=int:-1\n[1.0\\tarvell\\settings]\nNAME7=int:70\n";
+    std::filesystem::create_directories(dir / "user");
+    test::TempDir::writeFile(userFile(), content);
+
+    settings().Reload(userFile(), machineFile());
+    EXPECT_EQ(settings().TakeDamageReport(), "");
+    const auto names = settings().Names(kSection);
+    ASSERT_EQ(names.size(), static_cast<size_t>(kNames));
+    EXPECT_EQ(names[0], "Name0");
+    EXPECT_EQ(names[kNames - 1], "Name" + std::to_string(kNames - 1));
+    EXPECT_EQ(settings().GetInt(kSection, "name79999", 0), 79999);
+    EXPECT_EQ(settings().GetInt(kSection, "Name7", 0), 70);   // a later line of the same name wins
+    EXPECT_EQ(settings().GetInt(kSection + "\\COMM", "Name0", 0), -1);
+
+    ASSERT_TRUE(settings().Remove(kSection, "Name40000"));
+    EXPECT_EQ(settings().GetInt(kSection, "Name40001", 0), 40001);
+    EXPECT_EQ(settings().Names(kSection)[40000], "Name40001");
+    EXPECT_FALSE(settings().Has(kSection, "Name40000"));
+}
+
+// What stands in the file's place must not hang the start or fill memory: only
+// a regular file of bounded size is read, anything else counts as damaged.
+TEST_F(Settings, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    std::filesystem::create_directories(dir / "user");
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"a sparse file of 65 MiB",
+         [](const std::string& path) {
+             test::TempDir::writeFile(path, "[1.0\\Tarvell\\Settings]\n");
+             std::filesystem::resize_file(path, 65ull * 1024 * 1024);
+         },
+         "larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        c.make(userFile());
+        settings().Reload(userFile(), machineFile());
+        const std::string report = settings().TakeDamageReport();
+        EXPECT_NE(report.find(c.reason), std::string::npos) << c.what << ": " << report;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(userFile()))) << c.what;
+        // The fresh store saves to a regular file in its place.
+        EXPECT_TRUE(settings().SetInt(kSection, "CommPort", 4)) << c.what;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(userFile()))) << c.what;
+        std::filesystem::remove(userFile());
+    }
+    EXPECT_EQ(damagedCopies().size(), std::size(cases));
+
+    // The machine file is read the same way and left where it is.
+    ASSERT_EQ(::mkfifo(machineFile().c_str(), 0600), 0);
+    settings().Reload(userFile(), machineFile());
+    EXPECT_NE(settings().TakeDamageReport().find(machineFile()), std::string::npos);
 }
 
 TEST_F(Settings, MachineValuesAreReadOnlyAndSeparate)
