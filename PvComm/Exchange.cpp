@@ -353,9 +353,7 @@ void UpdateLink(const std::function<void(Transport&)>& change)
 
 uint64_t ReadTicket()
 {
-    Transport& t = State();
-    std::lock_guard lock(t.m);
-    return t.ended;
+    return State().ended.load();
 }
 
 void DeliverBytes(const char* bytes, std::size_t count, uint64_t ticket)
@@ -367,7 +365,7 @@ void DeliverBytes(const char* bytes, std::size_t count, uint64_t ticket)
     CCommParam* param = t.published;
     // Bytes read while an exchange was still in flight belong to it: when it has
     // ended since, they are dropped, and never reach the one after it.
-    if (!param || ticket != t.ended)
+    if (!param || ticket != t.ended.load())
         return;
     param->AppendResponse(bytes, static_cast<DWORD>(count));
     if (param->CompleteCheck()) {

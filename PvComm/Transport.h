@@ -36,7 +36,9 @@ struct Transport {
     uint64_t generation = 0;   // of the last exchange begun
     uint64_t active = 0;       // of the exchange in flight (0 none)
     uint64_t completed = 0;    // the generation whose response completed
-    uint64_t ended = 0;        // how many exchanges have ended
+    // How many exchanges have ended; written under the monitor, read by the
+    // readers without it.
+    std::atomic<uint64_t> ended {0};
     // The write hand-over: the generation waiting to be written (0 none), and the
     // one the writer is writing now (0 none).
     uint64_t pendingWrite = 0;
