@@ -195,6 +195,31 @@ void _CGSMBase::SetWakeValues(DWORD rounds, DWORD delayMs)
 
 // ---- exchange and classification --------------------------------------------
 
+size_t _CGSMBase::FinalResultLine(std::string_view reply)
+{
+    for (const ReplyRow& row : g_replyRows) {
+        if (!row.registered || row.kind == ReplyKind::Continue)
+            continue;
+        const std::string_view text(row.pattern.text, row.pattern.len);
+        size_t at = std::string_view::npos;
+        if (row.pattern.atEnd) {
+            if (reply.size() >= text.size() && reply.substr(reply.size() - text.size()) == text)
+                at = reply.size() - text.size();
+        } else if (reply.size() >= 2 && reply.substr(reply.size() - 2) == "\r\n") {
+            // An error line: the last line begins with the text.
+            const size_t lineEnd = reply.size() - 2;
+            const size_t lineStart = reply.rfind('\n', lineEnd == 0 ? 0 : lineEnd - 1);
+            const size_t start = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+            if (reply.substr(start, text.size()) == text)
+                at = start;
+        }
+        // A final result stands at the start of its line.
+        if (at != std::string_view::npos && (at == 0 || reply[at - 1] == '\n'))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 CTCPattern& _CGSMBase::PromptPattern()
 {
     return g_patPrompt;

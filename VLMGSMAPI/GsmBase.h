@@ -157,6 +157,10 @@ protected:
     // The classification of the text at the match position (null: E_UNEXPECTED).
     static GSM_ERROR GSMError(const char* matched);
 
+    // Where the reply ends with a final result line of the reply table ("OK" with
+    // either line end, "ERROR", an error line with its number), or npos.
+    static size_t FinalResultLine(std::string_view reply);
+
     // The phone's prompt "> " of the reply table: a request that has it among its
     // own patterns gets GSM_PROMPTED from Communicate when the prompt ends it.
     static CTCPattern& PromptPattern();

@@ -34,6 +34,10 @@ constexpr int kFoFlagsMask = 0x43;
 constexpr uint8_t kIeConcat8 = 0;    // reference, total, part
 constexpr uint8_t kIeConcat16 = 8;   // reference (two bytes), total, part
 
+struct Base : _CGSMBase {
+    using _CGSMBase::FinalResultLine;
+};
+
 std::string_view Response(const CCommParam& param)
 {
     return std::string_view(param.response, param.responseLen);
@@ -69,38 +73,25 @@ int HexDigit(char c)
     return -1;
 }
 
-// A reply to "+CMGR" ends with a final result behind the message text and nothing
-// else but unsolicited lines: an "OK" line inside the text, arriving at the end of
-// a read, is not the end. Either line end of the phone's OK ends it, and so does an
-// error line behind the message. A reply without the answer line (an error) is
-// left to the patterns, and so is one that has filled the response and cannot
-// end as it should.
+// A reply to "+CMGR" ends with a final result of the reply table behind the
+// message text and nothing else but unsolicited lines: an "OK" line inside the
+// text, arriving at the end of a read, is not the end. Either line end of the
+// phone's OK ends it, and so does an error line behind the message. A reply
+// without the answer line (an error) is left to the patterns, and so is one that
+// has filled the response and cannot end as it should.
 TCPFraming MessageFraming(const char* response, DWORD length, DWORD* offset, void*)
 {
     const std::string_view reply(response, length);
     if (reply.find("+CMGR: ") == std::string_view::npos || length >= CCommParam::kMaxResponseLen)
         return TCP_FRAMING_NONE;
     const std::string_view judged = reply.substr(0, CCommParam::WithoutTrailingUnsolicited(response, length));
-    for (std::string_view end : {std::string_view("\r\n\r\nOK\r\n"), std::string_view("\r\n\r\nOK\r\n\n")}) {
-        if (judged.size() >= end.size() && judged.substr(judged.size() - end.size()) == end) {
-            *offset = static_cast<DWORD>(judged.size() - end.size() + 4);
-            return TCP_FRAMING_COMPLETE;
-        }
-    }
-    // An error line that ends the reply: "\r\n+CMS ERROR: 321\r\n" or "\r\nERROR\r\n".
-    if (judged.size() >= 2 && judged.substr(judged.size() - 2) == kLineEnd) {
-        const size_t lineStart = judged.rfind("\r\n", judged.size() - 3);
-        if (lineStart != std::string_view::npos) {
-            const std::string_view line = judged.substr(lineStart + 2);
-            for (std::string_view error : {std::string_view("+CME ERROR:"), std::string_view("+CMS ERROR:"), std::string_view("ERROR\r\n")}) {
-                if (line.substr(0, error.size()) == error) {
-                    *offset = static_cast<DWORD>(lineStart + 2);
-                    return TCP_FRAMING_COMPLETE;
-                }
-            }
-        }
-    }
-    return TCP_FRAMING_PARTIAL;
+    const size_t at = Base::FinalResultLine(judged);
+    // The phone puts an empty line between the text and its final result; a line
+    // of the text that reads "OK" or "ERROR" has none before it.
+    if (at == std::string_view::npos || at < 4 || judged.substr(at - 4, 4) != "\r\n\r\n")
+        return TCP_FRAMING_PARTIAL;
+    *offset = static_cast<DWORD>(at);
+    return TCP_FRAMING_COMPLETE;
 }
 
 void SleepMs(DWORD ms)

@@ -218,8 +218,8 @@ protected:
     CGSMSMS sms_;
 };
 
-// Commas, quotes, a line break and a line that reads "OK", in three scripts.
-const std::string kTrickyBody = "Hallo, \"Jörg\"!\r\nOK\r\nПривет, 你好";
+// Commas, quotes, line breaks and lines that read "OK" and as errors, in three scripts.
+const std::string kTrickyBody = "Hallo, \"Jörg\"!\r\nOK\r\n+CMS ERROR: 5\r\nERROR\r\nПривет, 你好";
 
 TEST_F(SmsPhone, EveryStatusWordStoresAndReadsBackWithAndWithoutDetailHeaders)
 {
