@@ -334,8 +334,6 @@ GSM_ERROR _CGSMBase::TryCommand(const GSM_COMMAND& command)
         if (command.framingCheck)
             param.SetFramingCheck(command.framingCheck, command.framingContext);
         const GSM_ERROR code = Communicate(param, command.timeoutMs);
-        if (command.last)
-            *command.last = param;
         if (code >= 0) {
             if (!command.parse || command.parse(param))
                 return code;

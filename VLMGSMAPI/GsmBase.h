@@ -117,8 +117,6 @@ struct GSM_COMMAND {
     // with one try and no resynchronisation reports its first answer).
     int tries = 10;
     bool resync = true;
-    // When set, receives the request object of the last try (its response).
-    CCommParam* last = nullptr;
 };
 
 class VLMGSMAPI_API _CGSMBase {
