@@ -361,18 +361,22 @@ void DeliverBytes(const char* bytes, std::size_t count, uint64_t ticket)
     if (count == 0)
         return;
     Transport& t = State();
-    std::lock_guard lock(t.m);
-    CCommParam* param = t.published;
-    // Bytes read while an exchange was still in flight belong to it: when it has
-    // ended since, they are dropped, and never reach the one after it.
-    if (!param || ticket != t.ended.load())
-        return;
-    param->AppendResponse(bytes, static_cast<DWORD>(count));
-    if (param->CompleteCheck()) {
+    {
+        std::lock_guard lock(t.m);
+        CCommParam* param = t.published;
+        // Bytes read while an exchange was still in flight belong to it: when it has
+        // ended since, they are dropped, and never reach the one after it.
+        if (!param || ticket != t.ended.load())
+            return;
+        param->AppendResponse(bytes, static_cast<DWORD>(count));
+        if (!param->CompleteCheck())
+            return;
         t.published = nullptr;
         t.completed = t.active;
-        t.cv.notify_all();
     }
+    // Woken once the monitor is free, so that the caller does not wake only to
+    // wait for it.
+    t.cv.notify_all();
 }
 
 void PostStatus(WPARAM wParam, LPARAM lParam)
