@@ -1,6 +1,7 @@
 // The file-system commands, the paged listing and the two block transfers.
 #include "VLMGSMAPI/FileSystem.h"
 
+#include "Platform/Win/AtomicFile.h"
 #include "Platform/Win/MessageBox.h"
 #include "VLMGSMAPI/Connection.h"
 
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -57,8 +57,6 @@ constexpr char kListingQuestionText[] = "CME ERROR: 2000\n\nDo you want to conti
 constexpr int kMaxPacket = 64 * 1024;
 // A block length has at most this many digits.
 constexpr size_t kMaxCountDigits = 10;
-// Names tried for a download's temporary file before the download gives up.
-constexpr int kTempAttempts = 100;
 
 // The phone prompts for the next upload block.
 CTCPattern g_patPrompt(kNextBlock, true);
@@ -376,113 +374,25 @@ TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWOR
 
 namespace {
 
-// The download's temporary file: a unique name in the target's own folder, so
-// the rename over the target is one step on one file system. Unless committed it
-// is removed, so a failed or cancelled download leaves the old target as it was.
-class TemporaryTarget {
-public:
-    explicit TemporaryTarget(const std::string& target) : m_target(target) {}
-    ~TemporaryTarget() { Discard(); }
-    TemporaryTarget(const TemporaryTarget&) = delete;
-    TemporaryTarget& operator=(const TemporaryTarget&) = delete;
-
-    bool Create()
-    {
-        const std::filesystem::path target(m_target);
-        if (target.filename().empty())
+// The download's temporary file (an AtomicFile in the target's own folder) read
+// back for its CRC-32 before it is renamed over the target.
+bool ChecksumOf(const AtomicFile& temp, DWORD& crc)
+{
+    char buffer[64 * 1024];
+    crc = 0;
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(temp.Descriptor(), buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return false;
-        const std::string prefix = (target.parent_path() / ("." + target.filename().string() + ".")).string();
-        // Opened as any new file of the user's is (0666 less their umask), and
-        // never over a name that exists; mkstemp's 0600 would have to be widened
-        // by a guess at the umask.
-        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        try {
-            std::random_device random;
-            for (int attempt = 0; attempt < kTempAttempts && m_fd < 0; ++attempt) {
-                std::string path = prefix;
-                for (int i = 0; i < 6; ++i)
-                    path += kLetters[random() % (sizeof kLetters - 1)];
-                path += ".fmtmp";
-                m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                if (m_fd >= 0)
-                    m_path = path;
-                else if (errno != EEXIST)
-                    return false;
-            }
-        } catch (const std::exception&) {
-            return false;   // no source of random names
-        }
-        if (m_fd < 0)
-            return false;
-        // A replaced file keeps its permissions.
-        struct stat old {};
-        if (::stat(m_target.c_str(), &old) == 0)
-            fchmod(m_fd, old.st_mode & 07777);
-        return true;
+        if (n == 0)
+            return true;
+        crc = GSMCrc32(buffer, static_cast<size_t>(n), crc);
+        at += n;
     }
-
-    bool Write(const char* data, size_t length)
-    {
-        while (length > 0) {
-            const ssize_t n = ::write(m_fd, data, length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            length -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    // The CRC-32 of what is on disk, read back.
-    bool Checksum(DWORD& crc)
-    {
-        char buffer[64 * 1024];
-        crc = 0;
-        off_t at = 0;
-        for (;;) {
-            const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            crc = GSMCrc32(buffer, static_cast<size_t>(n), crc);
-            at += n;
-        }
-    }
-
-    // Flushed, then renamed over the target in one step.
-    bool Commit()
-    {
-        const bool synced = ::fsync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed || std::rename(m_path.c_str(), m_target.c_str()) != 0) {
-            Discard();
-            return false;
-        }
-        m_path.clear();
-        return true;
-    }
-
-    void Discard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-        m_path.clear();
-    }
-
-private:
-    std::string m_target;
-    std::string m_path;
-    int m_fd = -1;
-};
+}
 
 } // namespace
 
@@ -906,7 +816,7 @@ namespace {
 // The blocks, each asked for with "##>", into the temporary file: GSM_OK once
 // the phone has sent the last (its final OK), GSM_E_CONTINUE when a callback
 // cancelled, otherwise the failure.
-GSM_ERROR ReceiveBlocks(TemporaryTarget& temp, const GSM_FS_FILEHEADER& header, ProgressRelay& progress)
+GSM_ERROR ReceiveBlocks(AtomicFile& temp, const GSM_FS_FILEHEADER& header, ProgressRelay& progress)
 {
     const uint64_t announced = static_cast<uint64_t>(std::max(header.size, 0));
     uint64_t received = 0;
@@ -932,10 +842,10 @@ GSM_ERROR ReceiveBlocks(TemporaryTarget& temp, const GSM_FS_FILEHEADER& header, 
 
 // The whole file read back against the header's checksum, then renamed over the
 // target: the old target stays as it was unless this succeeds.
-GSM_ERROR CompleteDownload(TemporaryTarget& temp, const GSM_FS_FILEHEADER& header)
+GSM_ERROR CompleteDownload(AtomicFile& temp, const GSM_FS_FILEHEADER& header)
 {
     DWORD crc = 0;
-    if (!temp.Checksum(crc))
+    if (!ChecksumOf(temp, crc))
         return GSM_E_FAIL;
     if (crc != header.crc)
         return GSM_E_CHECKSUM;
@@ -959,7 +869,7 @@ GSM_ERROR Download(int argument, const std::string& path, const std::string& loc
         return accepted;
     }
 
-    TemporaryTarget temp(localPath);
+    AtomicFile temp(localPath);
     GSM_FS_FILEHEADER header;
     GSM_ERROR code = GSM_OK;
     bool reportFailure = true;

@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <strings.h>
 
 namespace codepage {
 namespace {
@@ -217,6 +218,18 @@ std::string Utf16ToAnsi(const std::u16string& utf16)
         std::memcpy(&u, p, 2);
         return IsHigh(u) && left >= 4 ? 4 : 2;
     });
+}
+
+bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8)
+{
+    Converter c(kUtf8, charset.c_str());
+    if (!c.ok())
+        return false;
+    const bool sourceUtf8 = strcasecmp(charset.c_str(), kUtf8) == 0 || strcasecmp(charset.c_str(), "utf8") == 0;
+    utf8 = c.Run(bytes.data(), bytes.size(), "\xEF\xBF\xBD", [sourceUtf8](const char* p, size_t left) {
+        return sourceUtf8 ? InvalidUtf8Length(p, left) : 1;
+    });
+    return true;
 }
 
 std::string AnsiToUtf8(const std::string& ansi) { return Utf16ToUtf8(AnsiToUtf16(ansi)); }

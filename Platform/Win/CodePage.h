@@ -21,6 +21,11 @@ WIN_API std::string Utf16ToAnsi(const std::u16string& utf16);
 WIN_API std::string AnsiToUtf8(const std::string& ansi);
 WIN_API std::string Utf8ToAnsi(const std::string& utf8);
 
+// Bytes in a named character set ("ISO-8859-1", "windows-1252", "UTF-8") as UTF-8,
+// each sequence the set does not define as U+FFFD. False, with `utf8` untouched,
+// when iconv does not know the set.
+WIN_API bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8);
+
 // The name of the ANSI set in use ("UTF-8", "ISO-8859-1", "GBK" ...).
 WIN_API std::string AnsiCodeSet();
 // Tests switch the ANSI set without changing the process locale; empty goes back

@@ -1,0 +1,3 @@
+#pragma once
+// Export macro of the trust library.
+#define TRUST_API __attribute__((visibility("default")))
