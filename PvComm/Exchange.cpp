@@ -8,6 +8,8 @@
 
 CTCPattern CCommParam::StaticTCP[CCommParam::kMaxStaticPatterns];
 uint32_t CCommParam::cntStaticTCP = 0;
+const char* CCommParam::StaticUnsolicited[CCommParam::kMaxUnsolicited];
+uint32_t CCommParam::cntStaticUnsolicited = 0;
 
 // --- CTCPattern -------------------------------------------------------------
 
@@ -60,12 +62,81 @@ bool lineEnded(const char* response, DWORD length, const char* match, uint32_t p
     return false;
 }
 
-const char* testPattern(const CTCPattern& pattern, const char* response, DWORD length, DWORD from)
+const char* testPattern(const CTCPattern& pattern, const char* response, DWORD length, DWORD from, DWORD echo)
 {
-    const char* hit = pattern.CompleteCheck(response + from, length - from);
+    const DWORD start = pattern.atEnd ? from : std::max(from, echo);
+    if (start > length)
+        return nullptr;
+    const char* hit = pattern.CompleteCheck(response + start, length - start);
     if (hit && !pattern.atEnd && !lineEnded(response, length, hit, pattern.len))
         return nullptr;
     return hit;
+}
+
+// How far the response repeats the request: the bytes both begin with. `arriving`
+// while the whole response is a beginning of the request still being echoed.
+struct Echo {
+    DWORD length = 0;
+    bool arriving = false;
+};
+
+Echo EchoOf(const char* request, DWORD requestLen, const char* response, DWORD responseLen)
+{
+    Echo echo;
+    if (!request || requestLen == 0)
+        return echo;
+    const DWORD n = std::min(requestLen, responseLen);
+    while (echo.length < n && response[echo.length] == request[echo.length])
+        ++echo.length;
+    echo.arriving = echo.length == responseLen && responseLen < requestLen;
+    return echo;
+}
+
+// Whether the line of `length` bytes at `line` is one of the unsolicited lines.
+bool IsUnsolicited(const char* line, DWORD length)
+{
+    for (uint32_t i = 0; i < CCommParam::cntStaticUnsolicited; ++i) {
+        const char* text = CCommParam::StaticUnsolicited[i];
+        const std::size_t n = std::strlen(text);
+        if (n == 0)
+            continue;
+        const bool prefix = text[n - 1] == ':';
+        if (prefix ? (length >= n && std::memcmp(line, text, n) == 0) : (length == n && std::memcmp(line, text, n) == 0))
+            return true;
+    }
+    return false;
+}
+
+// Takes the whole unsolicited lines behind `from` off the response, so that the
+// reply around them reads as if they had never come.
+void TakeOffUnsolicited(char* response, DWORD& length, DWORD from)
+{
+    if (CCommParam::cntStaticUnsolicited == 0)
+        return;
+    DWORD p = from;
+    while (p < length) {
+        const bool lineStart = p == from || response[p - 1] == '\n';
+        const char* lf = static_cast<const char*>(std::memchr(response + p, '\n', length - p));
+        if (!lf)
+            return;
+        const DWORD next = static_cast<DWORD>(lf - response) + 1;
+        const DWORD textEnd = next - 1;
+        if (!lineStart || textEnd == p || response[textEnd - 1] != '\r'
+            || !IsUnsolicited(response + p, textEnd - 1 - p)) {
+            p = next;
+            continue;
+        }
+        // A line in the usual frame (an empty line before it, and the next line
+        // not yet begun or framed too) goes with the CR LF in front of it.
+        DWORD start = p;
+        if (p >= from + 2 && response[p - 2] == '\r' && response[p - 1] == '\n'
+            && (p - 2 == from || response[p - 3] == '\n') && (next == length || response[next] == '\r'))
+            start = p - 2;
+        std::memmove(response + start, response + next, length - next);
+        length -= next - start;
+        response[length] = '\0';
+        p = start;
+    }
 }
 
 } // namespace
@@ -180,7 +251,14 @@ void CCommParam::AddTCPattern(CTCPattern& pattern)
 
 bool CCommParam::CompleteCheck()
 {
+    const Echo echo = EchoOf(request, requestLen, response, responseLen);
+    if (echo.arriving) {
+        tcpPosition = nullptr;
+        return false;
+    }
     DWORD from = 0;
+    if (!framingCheck)
+        TakeOffUnsolicited(response, responseLen, echo.length);
     if (framingCheck) {
         DWORD offset = 0;
         switch (framingCheck(response, responseLen, &offset, framingContext)) {
@@ -192,20 +270,22 @@ bool CCommParam::CompleteCheck()
             return true;
         case TCP_FRAMING_BEHIND:
             from = std::min(offset, responseLen);
+            TakeOffUnsolicited(response, responseLen, from);
             break;
         case TCP_FRAMING_NONE:
+            TakeOffUnsolicited(response, responseLen, echo.length);
             break;
         }
     }
     if (patternCount == 0 && cntStaticTCP == 0)
         return false;
     for (uint32_t i = 0; i < patternCount; ++i) {
-        tcpPosition = testPattern(*patterns[i], response, responseLen, from);
+        tcpPosition = testPattern(*patterns[i], response, responseLen, from, echo.length);
         if (tcpPosition)
             return true;
     }
     for (uint32_t i = 0; i < cntStaticTCP; ++i) {
-        tcpPosition = testPattern(StaticTCP[i], response, responseLen, from);
+        tcpPosition = testPattern(StaticTCP[i], response, responseLen, from, echo.length);
         if (tcpPosition)
             return true;
     }
@@ -229,6 +309,29 @@ void CCommParam::AddStaticTCPattern(CTCPattern& pattern)
         StaticTCP[cntStaticTCP++] = pattern;
 }
 
+void CCommParam::AddStaticUnsolicited(const char* line)
+{
+    if (line && cntStaticUnsolicited < kMaxUnsolicited)
+        StaticUnsolicited[cntStaticUnsolicited++] = line;
+}
+
+DWORD CCommParam::WithoutTrailingUnsolicited(const char* response, DWORD length)
+{
+    // Walks back over whole lines at the end (each "\r\n" ended) while they are
+    // unsolicited, with the empty line that frames each.
+    while (length >= 2 && response[length - 2] == '\r' && response[length - 1] == '\n') {
+        DWORD start = length - 2;
+        while (start > 0 && response[start - 1] != '\n')
+            --start;
+        if (start + 2 >= length || !IsUnsolicited(response + start, length - 2 - start))
+            break;
+        length = start;
+        if (length >= 4 && response[length - 2] == '\r' && response[length - 1] == '\n' && response[length - 3] == '\n')
+            length -= 2;
+    }
+    return length;
+}
+
 // --- The shared state -----------------------------------------------------
 
 namespace pvcomm {
@@ -248,21 +351,32 @@ void UpdateLink(const std::function<void(Transport&)>& change)
     t.writerCv.notify_all();
 }
 
-void DeliverBytes(const char* bytes, std::size_t count)
+uint64_t ReadTicket()
+{
+    return State().ended.load();
+}
+
+void DeliverBytes(const char* bytes, std::size_t count, uint64_t ticket)
 {
     if (count == 0)
         return;
     Transport& t = State();
-    std::lock_guard lock(t.m);
-    CCommParam* param = t.published;
-    if (!param)
-        return;
-    param->AppendResponse(bytes, static_cast<DWORD>(count));
-    if (param->CompleteCheck()) {
+    {
+        std::lock_guard lock(t.m);
+        CCommParam* param = t.published;
+        // Bytes read while an exchange was still in flight belong to it: when it has
+        // ended since, they are dropped, and never reach the one after it.
+        if (!param || ticket != t.ended.load())
+            return;
+        param->AppendResponse(bytes, static_cast<DWORD>(count));
+        if (!param->CompleteCheck())
+            return;
         t.published = nullptr;
         t.completed = t.active;
-        t.cv.notify_all();
     }
+    // Woken once the monitor is free, so that the caller does not wake only to
+    // wait for it.
+    t.cv.notify_all();
 }
 
 void PostStatus(WPARAM wParam, LPARAM lParam)
@@ -387,6 +501,7 @@ DWORD COMM_Communicate(CCommParam& param, DWORD timeoutMs)
         // Unpublished in the same step as the decision: later bytes find no request.
         t.published = nullptr;
         t.active = 0;
+        ++t.ended;
         if (t.pendingWrite == generation)
             t.pendingWrite = 0;
         // The writer lets go of the request's bytes before the request may return.
@@ -395,8 +510,8 @@ DWORD COMM_Communicate(CCommParam& param, DWORD timeoutMs)
 
     if (result == COMM_TIMEOUT) {
         std::this_thread::sleep_for(std::chrono::milliseconds(t.timeoutPauseMs.load()));
-        if (t.portNum.load() != COMM_IRCOMM_PORT && t.connected.load())
-            SerialPurge();
+        if (t.connected.load())
+            CurrentLinkKind().purge();
     }
     return result;
 }

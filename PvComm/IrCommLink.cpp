@@ -58,9 +58,11 @@ void ReaderThread(irda::Socket socket)
 {
     char buffer[kReadSize];
     while (!WaitForExit(0)) {
+        // The receive waits for the bytes, so the exchange they belong to is the
+        // one in flight as they are handed back.
         const long n = irda::Receive(socket, buffer, sizeof buffer, kReceiveWaitMs);
         if (n > 0)
-            DeliverBytes(buffer, static_cast<std::size_t>(n));
+            DeliverBytes(buffer, static_cast<std::size_t>(n), ReadTicket());
         else if (n < 0)
             WaitForExit(kFailurePauseMs);
     }

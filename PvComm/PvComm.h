@@ -56,10 +56,16 @@ using TCPFramingCheck = TCPFraming (*)(const char* response, DWORD responseLen, 
 // are referenced and must outlive the exchange; the response lives inside.
 class PVCOMM_API CCommParam {
 public:
-    static constexpr uint32_t kResponseSize = 1024;
+    // The largest reply the phone library asks for is a counted file block of
+    // 64 KiB with its header and trailer; a message read of the longest text the
+    // library writes (1022 bytes) fits many times over. What can be written can be
+    // read back.
+    static constexpr uint32_t kMaxCountedBlock = 64 * 1024;
+    static constexpr uint32_t kResponseSize = kMaxCountedBlock + 2048;
     static constexpr uint32_t kMaxResponseLen = kResponseSize - 1;
     static constexpr uint32_t kMaxPatterns = 10;
     static constexpr uint32_t kMaxStaticPatterns = 10;
+    static constexpr uint32_t kMaxUnsolicited = 10;
 
     CCommParam();
     CCommParam(const char* bytes, DWORD length);
@@ -80,8 +86,9 @@ public:
 
     // Empties the response.
     void Init();
-    // Appends received bytes behind the ones already in. At most 1023 bytes are
-    // kept; bytes beyond that are dropped rather than written past the buffer.
+    // Appends received bytes behind the ones already in. At most kMaxResponseLen
+    // bytes are kept; bytes beyond that are dropped rather than written past the
+    // buffer.
     void AppendResponse(const char* bytes, DWORD length);
     // The pattern object must live as long as the request. An eleventh pattern is
     // ignored.
@@ -92,6 +99,13 @@ public:
     // line it is on has ended (a line feed at or behind its last byte), so an error
     // reply split inside its number classifies with the whole number. The framing
     // check, when set, decides first.
+    //
+    // The phone echoes the request first. While the response is still a beginning
+    // of the request nothing completes, and anywhere patterns are looked for only
+    // behind the echo, so a quoted text that reads "+CME ERROR: 5" never ends the
+    // exchange on its own echo. Unsolicited lines (AddStaticUnsolicited) behind the
+    // echo are taken off the response before the patterns are tested, wherever
+    // they fall (not inside counted bytes the framing check holds back).
     bool CompleteCheck();
     const char* GetTCPPosition() const;
 
@@ -101,6 +115,14 @@ public:
     // Copies the pattern (not its text) into the next slot of the static table. An
     // eleventh pattern is ignored.
     static void AddStaticTCPattern(CTCPattern& pattern);
+
+    // A line the phone may send on its own at any time ("RING", "+CMTI: ..."). A
+    // text ending in ':' begins such a line; any other text is the whole line. The
+    // text is not copied and must live as long as the library. An eleventh is
+    // ignored.
+    static void AddStaticUnsolicited(const char* line);
+    // The length of the response without the unsolicited lines at its end.
+    static DWORD WithoutTrailingUnsolicited(const char* response, DWORD length);
 
     const char* request;
     uint32_t requestLen;
@@ -114,6 +136,8 @@ public:
 
     static CTCPattern StaticTCP[kMaxStaticPatterns];
     static uint32_t cntStaticTCP;
+    static const char* StaticUnsolicited[kMaxUnsolicited];
+    static uint32_t cntStaticUnsolicited;
 };
 
 // The line-status message to the status window; posted, never sent.

@@ -148,16 +148,17 @@ void ReaderThread(serial::SerialPort* port, int exitFd)
             continue;
         DWORD events = 0;
         if (activity & (serial::kReadable | serial::kGone)) {
-            // Bounded by the status wait, so that no interval keeps the reader from
-            // handing on a reply or from seeing the exit flag.
-            const int silence = static_cast<int>(std::clamp<DWORD>(t.readInterval.load(), 1, kStatusWaitMs));
-            const long n = port->GatherRead(buffer, sizeof buffer, silence);
+            // What has arrived is handed on at once: the exchange sees its pattern
+            // with the last byte, and bytes read under one exchange never wait for
+            // a silence that falls into the next.
+            const uint64_t ticket = ReadTicket();
+            const long n = port->GatherRead(buffer, sizeof buffer, 0);
             if (n < 0) {
                 // The device is gone (a phone unplugged, the terminal closed).
                 ReportPortFailure();
                 break;
             }
-            DeliverBytes(buffer, static_cast<std::size_t>(n));
+            DeliverBytes(buffer, static_cast<std::size_t>(n), ticket);
             const char flag = t.eventChar.load();
             if (n > 0 && std::memchr(buffer, flag, static_cast<std::size_t>(n)))
                 events |= EV_RXFLAG;
@@ -275,6 +276,23 @@ void SerialPurge()
         link.port->Purge();
 }
 
+namespace {
+void Nothing() {}
+} // namespace
+
+const LinkKind& LinkKindOf(BYTE portNum)
+{
+    // The infrared link has no device control block and no queues to purge.
+    static const LinkKind serialKind {SerialOpen, SerialClose, SerialApplySettings, SerialPurge};
+    static const LinkKind irCommKind {IrCommOpen, IrCommClose, Nothing, Nothing};
+    return portNum == COMM_IRCOMM_PORT ? irCommKind : serialKind;
+}
+
+const LinkKind& CurrentLinkKind()
+{
+    return LinkKindOf(State().portNum.load());
+}
+
 } // namespace pvcomm
 
 // --- The module-wide functions -------------------------------------------
@@ -323,8 +341,8 @@ void COMM_SetSettings(DWORD baudRate, BYTE parity, BYTE byteSize, BYTE stopBits)
     t.line.parity = parity;
     t.line.byteSize = byteSize;
     t.line.stopBits = stopBits;
-    if (t.connected.load() && t.portNum.load() != COMM_IRCOMM_PORT)
-        SerialApplySettings();
+    if (t.connected.load())
+        CurrentLinkKind().applySettings();
 }
 
 bool COMM_PortOpen(bool ctsOnly)
@@ -334,7 +352,7 @@ bool COMM_PortOpen(bool ctsOnly)
     std::lock_guard lock(t.portLock);
     if (t.connected.load())
         return false;
-    return t.portNum.load() == COMM_IRCOMM_PORT ? IrCommOpen() : SerialOpen();
+    return CurrentLinkKind().open();
 }
 
 void COMM_PortClose()
@@ -343,10 +361,7 @@ void COMM_PortClose()
     // Set before the lock, so that an exchange waiting under it ends with 1236.
     UpdateLink([](Transport& s) { s.closed = true; });
     std::lock_guard lock(t.portLock);
-    if (t.portNum.load() == COMM_IRCOMM_PORT)
-        IrCommClose();
-    else
-        SerialClose();
+    CurrentLinkKind().close();
 }
 
 void COMM_SetCommEvents(DWORD eventMask, char eventChar)
@@ -357,8 +372,8 @@ void COMM_SetCommEvents(DWORD eventMask, char eventChar)
     t.eventMask = eventMask;
     if (blockChanges) {
         t.eventChar = eventChar;
-        if (t.connected.load() && t.portNum.load() != COMM_IRCOMM_PORT)
-            SerialApplySettings();
+        if (t.connected.load())
+            CurrentLinkKind().applySettings();
     }
 }
 
@@ -381,8 +396,8 @@ void COMM_SetFlowControl(const CFlowControl& fc)
     serial::LineSettings& l = t.line;
     const serial::LineSettings before = l;
     l.flow = fc;
-    if (!(before == l) && t.connected.load() && t.portNum.load() != COMM_IRCOMM_PORT)
-        SerialApplySettings();
+    if (!(before == l) && t.connected.load())
+        CurrentLinkKind().applySettings();
 }
 
 void COMM_SetStatusCallback(HWND hWnd, UINT message)

@@ -36,6 +36,9 @@ struct Transport {
     uint64_t generation = 0;   // of the last exchange begun
     uint64_t active = 0;       // of the exchange in flight (0 none)
     uint64_t completed = 0;    // the generation whose response completed
+    // How many exchanges have ended; written under the monitor, read by the
+    // readers without it.
+    std::atomic<uint64_t> ended {0};
     // The write hand-over: the generation waiting to be written (0 none), and the
     // one the writer is writing now (0 none).
     uint64_t pendingWrite = 0;
@@ -80,8 +83,11 @@ Transport& State();
 // Changes the link-down state under the monitor and wakes the waiters.
 void UpdateLink(const std::function<void(Transport&)>& change);
 
-// Hands received bytes to the request in flight (reader threads).
-void DeliverBytes(const char* bytes, std::size_t count);
+// Hands received bytes to the request in flight (reader threads), each piece as
+// the read returns it. The ticket is taken before the read: bytes read while an
+// exchange that has ended since was in flight are dropped.
+uint64_t ReadTicket();
+void DeliverBytes(const char* bytes, std::size_t count, uint64_t ticket);
 
 // Posts a WM_COMMSTATUS to the status window. wParam 0 and 1 only while the window
 // exists; wParam 2 always.
@@ -129,12 +135,21 @@ void ClearExit();
 // Waits up to ms for the exit flag; true when it is set.
 bool WaitForExit(DWORD ms);
 
-// The link kinds.
+// The link kinds: what opening, closing, applying the line settings and purging
+// mean for each. The port number picks the kind (0 the IrCOMM link).
+struct LinkKind {
+    bool (*open)();
+    void (*close)();
+    void (*applySettings)();   // the device control block again
+    void (*purge)();           // both queues discarded
+};
+const LinkKind& LinkKindOf(BYTE portNum);
+const LinkKind& CurrentLinkKind();
+
 bool SerialOpen();
 void SerialClose();
 void SerialApplySettings();
 void SerialPurge();
-void SerialSetTimeouts();
 bool IrCommOpen();
 void IrCommClose();
 

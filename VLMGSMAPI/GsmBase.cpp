@@ -6,7 +6,9 @@
 #include "Platform/Win/ResourceLibrary.h"
 #include "VLMGSMAPI/LineState.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -26,23 +28,79 @@ std::atomic<DWORD> g_wakeDelayMs{100};
 std::mutex g_timingMutex;
 VLMGSM_TIMING g_timing;
 
-// The six terminal patterns that end every reply, registered once when the
-// library loads. "OK\r\n" comes first, so a reply that holds an earlier error line
-// and a final OK in one piece classifies as success.
-CTCPattern g_patOk("OK\r\n", true);
-CTCPattern g_patCme("+CME ERROR:", false);
-CTCPattern g_patCms("+CMS ERROR:", false);
-CTCPattern g_patError("ERROR\r\n", true);
-CTCPattern g_patContinue("#OK#\r\n", true);
-CTCPattern g_patOkLf("OK\r\n\n", true);
+uint32_t ParseNumber(std::string_view field);
+
+// The reply table: every terminal text of the command base and what it means, in
+// one list. The rows registered as static patterns end every reply, in this order
+// ("OK\r\n" first, so a reply that holds an earlier error line and a final OK in
+// one piece classifies as success); the prompt row ends only the commands that
+// wait for it; the "##>" row is classified but ends nothing by itself.
+enum class ReplyKind { Ok, PlainError, CmeError, CmsError, Continue, Prompt };
+
+struct ReplyRow {
+    CTCPattern pattern;
+    ReplyKind kind;
+    bool registered;   // one of the static patterns that end every reply
+};
+
+ReplyRow g_replyRows[] = {
+    {CTCPattern("OK\r\n", true), ReplyKind::Ok, true},
+    {CTCPattern("+CME ERROR:", false), ReplyKind::CmeError, true},
+    {CTCPattern("+CMS ERROR:", false), ReplyKind::CmsError, true},
+    {CTCPattern("ERROR\r\n", true), ReplyKind::PlainError, true},
+    {CTCPattern("#OK#\r\n", true), ReplyKind::Continue, true},
+    {CTCPattern("OK\r\n\n", true), ReplyKind::Ok, true},
+    {CTCPattern("##>\r\n", true), ReplyKind::Continue, false},
+    {CTCPattern("> ", true), ReplyKind::Prompt, false},
+};
+
+CTCPattern& g_patPrompt = g_replyRows[std::size(g_replyRows) - 1].pattern;
+
+// Lines the phone sends on its own (a call, a new message); taken off every reply
+// before it is judged.
+constexpr const char* kUnsolicitedLines[] = {"RING", "+CMTI:", "+CLIP:", "NO CARRIER"};
 
 struct StaticPatternRegistration {
     StaticPatternRegistration()
     {
-        for (CTCPattern* p : {&g_patOk, &g_patCme, &g_patCms, &g_patError, &g_patContinue, &g_patOkLf})
-            CCommParam::AddStaticTCPattern(*p);
+        for (ReplyRow& row : g_replyRows) {
+            if (row.registered)
+                CCommParam::AddStaticTCPattern(row.pattern);
+        }
+        for (const char* line : kUnsolicitedLines)
+            CCommParam::AddStaticUnsolicited(line);
     }
 } g_registration;
+
+// The row whose text the matched position begins with; null for none. With the
+// prompt row only when asked, since the prompt is no result of its own.
+const ReplyRow* RowAt(const char* matched, bool withPrompt)
+{
+    if (!matched)
+        return nullptr;
+    for (const ReplyRow& row : g_replyRows) {
+        if (row.kind == ReplyKind::Prompt && !withPrompt)
+            continue;
+        if (std::strncmp(matched, row.pattern.text, row.pattern.len) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+GSM_ERROR CodeOf(const ReplyRow* row, const char* matched)
+{
+    if (!row)
+        return GSM_E_UNEXPECTED;
+    switch (row->kind) {
+    case ReplyKind::Ok: return GSM_OK;
+    case ReplyKind::PlainError: return GSM_PLAIN_ERROR;
+    case ReplyKind::CmeError: return GSMCmeError(ParseNumber(matched + row->pattern.len));
+    case ReplyKind::CmsError: return GSMCmsError(ParseNumber(matched + row->pattern.len));
+    case ReplyKind::Continue: return GSM_E_CONTINUE;
+    case ReplyKind::Prompt: return GSM_PROMPTED;
+    }
+    return GSM_E_UNEXPECTED;
+}
 
 // The single characters of the wake-up end on their own echo.
 CTCPattern g_echoA("A", true);
@@ -51,11 +109,6 @@ CTCPattern g_echoZ("Z", true);
 
 constexpr char kAtz[] = "ATZ\r";
 constexpr GSM_ERROR kNoSimError = 10;   // "+CME ERROR: 10": the phone has no SIM
-
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 DWORD CappedTimeout(DWORD timeoutMs)
 {
@@ -142,28 +195,50 @@ void _CGSMBase::SetWakeValues(DWORD rounds, DWORD delayMs)
 
 // ---- exchange and classification --------------------------------------------
 
+size_t _CGSMBase::FinalResultLine(std::string_view reply)
+{
+    for (const ReplyRow& row : g_replyRows) {
+        if (!row.registered || row.kind == ReplyKind::Continue)
+            continue;
+        const std::string_view text(row.pattern.text, row.pattern.len);
+        size_t at = std::string_view::npos;
+        if (row.pattern.atEnd) {
+            if (reply.size() >= text.size() && reply.substr(reply.size() - text.size()) == text)
+                at = reply.size() - text.size();
+        } else if (reply.size() >= 2 && reply.substr(reply.size() - 2) == "\r\n") {
+            // An error line: the last line begins with the text.
+            const size_t lineEnd = reply.size() - 2;
+            const size_t lineStart = reply.rfind('\n', lineEnd == 0 ? 0 : lineEnd - 1);
+            const size_t start = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+            if (reply.substr(start, text.size()) == text)
+                at = start;
+        }
+        // A final result stands at the start of its line.
+        if (at != std::string_view::npos && (at == 0 || reply[at - 1] == '\n'))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+CTCPattern& _CGSMBase::PromptPattern()
+{
+    return g_patPrompt;
+}
+
 GSM_ERROR _CGSMBase::GSMError(const char* matched)
 {
-    if (!matched)
-        return GSM_E_UNEXPECTED;
-    if (StartsWith(matched, "OK\r\n"))
-        return GSM_OK;
-    if (StartsWith(matched, "ERROR\r\n"))
-        return GSM_PLAIN_ERROR;
-    if (StartsWith(matched, "+CME ERROR:"))
-        return GSMCmeError(ReadNumber(matched + std::strlen("+CME ERROR:")));
-    if (StartsWith(matched, "+CMS ERROR:"))
-        return GSMCmsError(ReadNumber(matched + std::strlen("+CMS ERROR:")));
-    if (StartsWith(matched, "#OK#\r\n") || StartsWith(matched, "##>\r\n"))
-        return GSM_E_CONTINUE;
-    return GSM_E_UNEXPECTED;
+    return CodeOf(RowAt(matched, false), matched);
 }
 
 GSM_ERROR _CGSMBase::Communicate(CCommParam& param, DWORD timeoutMs)
 {
     switch (COMM_Communicate(param, CappedTimeout(timeoutMs))) {
-    case COMM_OK:
-        return GSMError(param.GetTCPPosition());
+    case COMM_OK: {
+        // The prompt counts only where the request asked for it.
+        const bool withPrompt = std::any_of(param.patterns, param.patterns + param.patternCount,
+                                            [](const CTCPattern* p) { return p == &g_patPrompt; });
+        return CodeOf(RowAt(param.GetTCPPosition(), withPrompt), param.GetTCPPosition());
+    }
     case COMM_TIMEOUT:
         return GSM_E_TIMEOUT;
     case COMM_LINK_DOWN:
@@ -247,11 +322,13 @@ GSM_ERROR _CGSMBase::TryCommand(const GSM_COMMAND& command)
 {
     std::lock_guard<std::recursive_mutex> session(PhoneLock());
     bool lastTimedOut = false;
-    for (int attempt = 0; attempt < kRetryCount; ++attempt) {
+    for (int attempt = 0; attempt < command.tries; ++attempt) {
         if (!IsOpened() || (command.needsOnline && !IsOnline()))
             return GSM_E_LINK_LOST;
 
         CCommParam param(command.request.data(), static_cast<DWORD>(command.request.size()));
+        if (command.prompt)
+            param.AddTCPattern(g_patPrompt);
         for (CTCPattern* pattern : command.patterns)
             param.AddTCPattern(*pattern);
         if (command.framingCheck)
@@ -266,6 +343,8 @@ GSM_ERROR _CGSMBase::TryCommand(const GSM_COMMAND& command)
         } else {
             return code;
         }
+        if (!command.resync)
+            break;
 
         SleepMs(VLMGSM_GetTiming().retryPauseMs);
         const GSM_ERROR resync = Atz();
@@ -309,7 +388,8 @@ static const char* SplitField(const char* text, const char* delimiter, std::stri
     return found + std::strlen(delimiter);
 }
 
-static uint32_t ParseNumber(std::string_view field)
+namespace {
+uint32_t ParseNumber(std::string_view field)
 {
     size_t i = 0;
     while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r')))
@@ -324,11 +404,14 @@ static uint32_t ParseNumber(std::string_view field)
         value = value * 10u + static_cast<uint32_t>(field[i] - '0');
     return negative ? 0u - value : value;
 }
+} // namespace
 
 uint32_t _CGSMBase::ReadNumber(std::string_view field)
 {
     return ParseNumber(field);
 }
+
+
 
 const char* _CGSMBase::GetToken(const char* text, const char* delimiter, std::string& out, bool utf8ToAnsi)
 {
@@ -482,7 +565,10 @@ std::string _CGSMBase::AnsiToUtf8(const std::string& ansi)
 
 bool _CGSMBase::IsQuotableField(std::string_view text)
 {
-    return text.find_first_of("\"\r\n\x1A\x1B") == std::string_view::npos;
+    // A NUL would cut the request where printf's "%s" stops, so that the phone
+    // acts on part of the text while the command reports success.
+    static constexpr std::string_view kRefused("\"\r\n\x1A\x1B\0", 6);
+    return text.find_first_of(kRefused) == std::string_view::npos;
 }
 
 const char* _CGSMBase::QuotedField(const std::string& text)

@@ -23,6 +23,9 @@ constexpr GSM_ERROR GSMCode(uint32_t value) { return static_cast<GSM_ERROR>(valu
 
 constexpr GSM_ERROR GSM_OK = 0;                // the reply ended with "OK"
 constexpr GSM_ERROR GSM_PLAIN_ERROR = 1;       // the reply ended with a plain "ERROR"
+// The phone prompted for data ("> "); only a command that waits for the prompt
+// gets it, and never as the result of a command.
+constexpr GSM_ERROR GSM_PROMPTED = 2;
 constexpr GSM_ERROR GSM_E_CME_BASE = GSMCode(0x80040000u);   // + n of "+CME ERROR: n"
 constexpr GSM_ERROR GSM_E_CMS_BASE = GSMCode(0x80041000u);   // + n of "+CMS ERROR: n"
 constexpr GSM_ERROR GSM_E_PB_UNPARSED = GSMCode(0x80040015u);
@@ -108,6 +111,12 @@ struct GSM_COMMAND {
     // text may hold a line that reads "OK"); null for none.
     TCPFramingCheck framingCheck = nullptr;
     void* framingContext = nullptr;
+    // The phone's prompt "> " ends the reply too, classified GSM_PROMPTED.
+    bool prompt = false;
+    // Tries, and whether a failed try is followed by the pause and Atz (a command
+    // with one try and no resynchronisation reports its first answer).
+    int tries = 10;
+    bool resync = true;
 };
 
 class VLMGSMAPI_API _CGSMBase {
@@ -146,6 +155,14 @@ protected:
     // The classification of the text at the match position (null: E_UNEXPECTED).
     static GSM_ERROR GSMError(const char* matched);
 
+    // Where the reply ends with a final result line of the reply table ("OK" with
+    // either line end, "ERROR", an error line with its number), or npos.
+    static size_t FinalResultLine(std::string_view reply);
+
+    // The phone's prompt "> " of the reply table: a request that has it among its
+    // own patterns gets GSM_PROMPTED from Communicate when the prompt ends it.
+    static CTCPattern& PromptPattern();
+
     // The retry rule. TryCommand returns the final code; RunCommand returns on 0
     // and throws _gsm_error with every other code.
     static GSM_ERROR TryCommand(const GSM_COMMAND& command);
@@ -175,6 +192,7 @@ protected:
     // A decimal number as the phone writes it: leading white space and a sign,
     // digits up to the first other byte, none gives 0, the low 32 bits kept.
     static uint32_t ReadNumber(std::string_view field);
+
 
     // The phone's UTF-8 and the PC's ANSI code page.
     static std::string Utf8ToAnsi(const std::string& utf8);

@@ -2,27 +2,15 @@
 // write with its prompted blocks.
 #include "VLMGSMAPI/Slots.h"
 
-#include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 namespace {
 
 constexpr DWORD kHeaderTimeoutMs = 4000;
 constexpr DWORD kCancelTimeoutMs = 500;
 constexpr char kCancel[] = "!!CANCEL!!\r\n";
-constexpr char kPrompt[] = "> ";
-
-// The phone's prompt for the header's data and for every block but the last.
-CTCPattern g_patPrompt(kPrompt, true);
-
-bool Prompted(const CCommParam& param)
-{
-    const char* at = param.GetTCPPosition();
-    return at && param.responseLen >= 2 && at == param.response + param.responseLen - 2
-        && std::memcmp(at, kPrompt, 2) == 0;
-}
 
 struct Base : _CGSMBase {
     using _CGSMBase::Communicate;
@@ -30,30 +18,70 @@ struct Base : _CGSMBase {
     using _CGSMBase::GetToken;
     using _CGSMBase::TrimLeft;
     using _CGSMBase::RunCommand;
+    using _CGSMBase::TryCommand;
     using _CGSMBase::AnsiToUtf8;
     using _CGSMBase::QuotedField;
+    using _CGSMBase::PromptPattern;
 };
 
+// The two slot kinds differ only in the maker's family prefix ("IMX" images,
+// "MEX" melodies) and the header of a write.
+struct SlotFamily {
+    const char* capacityReply;   // "IMXW: ("
+    const char* infoReply;       // "IMXR: "
+    const char* infoRequest;     // "AT+IMXR=%d\r\n"
+    const char* deleteRequest;   // "AT+IMXD=%d\r\n"
+    const char* capacityRequest; // "AT+IMXW?\r\n"
+};
+
+constexpr SlotFamily kImages {"IMXW: (", "IMXR: ", "AT+IMXR=%d\r\n", "AT+IMXD=%d\r\n", "AT+IMXW?\r\n"};
+constexpr SlotFamily kMelodies {"MEXW: (", "MEXR: ", "AT+MEXR=%d\r\n", "AT+MEXD=%d\r\n", "AT+MEXW?\r\n"};
+
 // Numbers separated by commas, the last one ended by CR LF.
-template <size_t N>
-const char* Numbers(const char* p, DWORD* (&out)[N])
+template <typename T, size_t N>
+const char* Numbers(const char* p, T* (&out)[N])
 {
     for (size_t i = 0; i < N; ++i)
         p = Base::GetToken(p, i + 1 < N ? "," : "\r\n", out[i]);
     return p;
 }
 
-// The slot range "(first-last),".
-const char* Range(const CCommParam& param, const char* prefix, DWORD& first, DWORD& last)
+// The slot range "(first-last)," and the numbers behind it.
+template <size_t N>
+bool Capacity(const CCommParam& param, const SlotFamily& family, DWORD& first, DWORD& last, DWORD* (&fields)[N])
 {
-    const char* p = Base::TrimLeft(param.response, prefix);
+    const char* p = Base::TrimLeft(param.response, family.capacityReply);
     p = Base::GetToken(p, "-", &first);
-    return Base::GetToken(p, "),", &last);
+    p = Base::GetToken(p, "),", &last);
+    return Numbers(p, fields) != nullptr;
 }
 
-void Sleep(DWORD ms)
+// The slot's number and name behind the info prefix; the position behind the name.
+template <typename Index>
+const char* InfoHead(const CCommParam& param, const SlotFamily& family, Index& index, std::string& name)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const char* p = Base::TrimLeft(param.response, family.infoReply);
+    p = Base::GetToken(p, ",\"", &index);
+    return Base::GetToken(p, "\",", name, true);
+}
+
+void ReadInfo(const SlotFamily& family, int slot, const std::function<bool(const CCommParam&)>& parse)
+{
+    GSM_COMMAND command{Base::FormatRequest(family.infoRequest, slot), _CGSMBase::kCommandTimeoutMs, false, parse, {}};
+    Base::RunCommand(command);
+}
+
+void DeleteSlot(const SlotFamily& family, int slot)
+{
+    Base::RunCommand(GSM_COMMAND{Base::FormatRequest(family.deleteRequest, slot), _CGSMBase::kCommandTimeoutMs, false, {}, {}});
+}
+
+// The phone's answer to a block that is neither the prompt nor its final OK: its
+// own error when it gave one, E_ABORT otherwise. A plain "ERROR" (1) would read
+// as success to a caller that tests for failure.
+GSM_ERROR RefusedBlock(GSM_ERROR code)
+{
+    return GSMFailed(code) ? code : GSM_E_ABORT;
 }
 
 // The write both slot kinds share: the header under the retry rule until the
@@ -72,31 +100,14 @@ GSM_ERROR WriteSlot(const std::string& header, int slot, const std::string& name
         return GSM_E_ABORT;
 
     std::lock_guard<std::recursive_mutex> session(_CGSMBase::PhoneLock());
-    bool prompted = false;
-    GSM_ERROR code = GSM_E_TIMEOUT;
-    for (int attempt = 0; attempt < _CGSMBase::kRetryCount && !prompted; ++attempt) {
-        if (!_CGSMBase::IsOpened() || !_CGSMBase::IsOnline())
-            throw _gsm_error(GSM_E_LINK_LOST, nullptr);
-        CCommParam param(header.data(), static_cast<DWORD>(header.size()), g_patPrompt);
-        code = Base::Communicate(param, kHeaderTimeoutMs);
-        prompted = code != GSM_E_TIMEOUT && Prompted(param);
-        if (prompted)
-            break;
-        if (code != GSM_E_TIMEOUT)
-            break;
-        Sleep(VLMGSM_GetTiming().retryPauseMs);
-        const GSM_ERROR resync = _CGSMBase::Atz();
-        if (resync < 0)
-            throw _gsm_error(resync, nullptr);
-    }
-    if (!prompted) {
-        // The phone took the header and has nothing more to ask.
-        if (code == GSM_OK) {
-            if (callback)
-                callback(GSM_IM2P_DONE, nullptr);
-            return GSM_OK;
-        }
-        throw _gsm_error(code, nullptr);
+    GSM_COMMAND command{header, kHeaderTimeoutMs, true, {}, {}};
+    command.prompt = true;
+    // Only a time-out is tried again: any answer but the prompt ends the write.
+    command.parse = [](const CCommParam&) { return true; };
+    const GSM_ERROR code = Base::TryCommand(command);
+    if (code != GSM_PROMPTED) {
+        // An "OK" in place of the prompt took nothing: the write failed.
+        throw _gsm_error(code == GSM_OK ? GSM_E_UNEXPECTED : code, nullptr);
     }
 
     const auto* bytes = static_cast<const char*>(data);
@@ -104,11 +115,11 @@ GSM_ERROR WriteSlot(const std::string& header, int slot, const std::string& name
     DWORD blockNumber = 0;
     for (;;) {
         const DWORD count = static_cast<DWORD>(std::min<size_t>(blockSize, length - offset));
-        CCommParam block(bytes + offset, count, g_patPrompt);
-        code = Base::Communicate(block, CGSMI2P::kBlockTimeoutMs);
-        if (code == GSM_E_LINK_LOST || code == GSM_E_TIMEOUT)
-            throw _gsm_error(code, nullptr);
-        if (Prompted(block)) {
+        CCommParam block(bytes + offset, count, Base::PromptPattern());
+        const GSM_ERROR answer = Base::Communicate(block, CGSMI2P::kBlockTimeoutMs);
+        if (answer == GSM_E_LINK_LOST || answer == GSM_E_TIMEOUT)
+            throw _gsm_error(answer, nullptr);
+        if (answer == GSM_PROMPTED) {
             offset += count;
             GSM_FS_BLOCKINFO info{blockNumber, count};
             if (callback && !callback(GSM_IM2P_BLOCK, &info)) {
@@ -119,7 +130,7 @@ GSM_ERROR WriteSlot(const std::string& header, int slot, const std::string& name
             ++blockNumber;
             continue;
         }
-        if (code == GSM_OK) {
+        if (answer == GSM_OK) {
             // The last block, taken with the phone's OK, is reported like the others.
             GSM_FS_BLOCKINFO info{blockNumber, count};
             if (callback) {
@@ -130,7 +141,7 @@ GSM_ERROR WriteSlot(const std::string& header, int slot, const std::string& name
         }
         // The phone refused the data (its memory is full, the image does not
         // fit): the caller tells the user why.
-        return code;
+        return RefusedBlock(answer);
     }
 }
 
@@ -140,26 +151,21 @@ GSM_ERROR WriteSlot(const std::string& header, int slot, const std::string& name
 
 bool CGSMI2P::ParseCapacity(const CCommParam& param, GSM_I2P_CAPACITY& c)
 {
-    const char* p = Range(param, "IMXW: (", c.firstSlot, c.lastSlot);
     DWORD* fields[] = {&c.usedSlots, &c.number4, &c.number5, &c.number6, &c.blockSize,
                        &c.number8, &c.number9, &c.number10, &c.number11};
-    return Numbers(p, fields) != nullptr;
+    return Capacity(param, kImages, c.firstSlot, c.lastSlot, fields);
 }
 
 bool CGSMI2P::ParseImageInfo(const CCommParam& param, GSM_I2P_READINFO& info)
 {
-    const char* p = TrimLeft(param.response, "IMXR: ");
-    p = GetToken(p, ",\"", &info.index);
-    p = GetToken(p, "\",", info.name, true);
+    const char* p = InfoHead(param, kImages, info.index, info.name);
     int* fields[] = {&info.number3, &info.number4, &info.number5, &info.number6, &info.number7, &info.number8, &info.number9};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        p = GetToken(p, i + 1 < std::size(fields) ? "," : "\r\n", fields[i]);
-    return p != nullptr;
+    return Numbers(p, fields) != nullptr;
 }
 
 void CGSMI2P::GetCapacity(GSM_I2P_CAPACITY& capacity)
 {
-    GSM_COMMAND command{"AT+IMXW?\r\n", kCommandTimeoutMs, false, {}, {}};
+    GSM_COMMAND command{kImages.capacityRequest, kCommandTimeoutMs, false, {}, {}};
     command.parse = [&capacity](const CCommParam& param) { return ParseCapacity(param, capacity); };
     RunCommand(command);
 }
@@ -168,14 +174,12 @@ void CGSMI2P::ReadImageInfo(int slot, GSM_I2P_READINFO* info)
 {
     if (!info)
         throw _gsm_error(GSM_E_POINTER, nullptr);
-    GSM_COMMAND command{FormatRequest("AT+IMXR=%d\r\n", slot), kCommandTimeoutMs, false, {}, {}};
-    command.parse = [info](const CCommParam& param) { return ParseImageInfo(param, *info); };
-    RunCommand(command);
+    ReadInfo(kImages, slot, [info](const CCommParam& param) { return ParseImageInfo(param, *info); });
 }
 
 void CGSMI2P::DeleteImage(int slot)
 {
-    RunCommand(GSM_COMMAND{FormatRequest("AT+IMXD=%d\r\n", slot), kCommandTimeoutMs, false, {}, {}});
+    DeleteSlot(kImages, slot);
 }
 
 GSM_ERROR CGSMI2P::WriteImage(const GSM_I2P_WRITEINFO* info, unsigned blockSize, const void* data, size_t length,
@@ -196,16 +200,13 @@ GSM_ERROR CGSMI2P::WriteImage(const GSM_I2P_WRITEINFO* info, unsigned blockSize,
 
 bool CGSMM2P::ParseCapacity(const CCommParam& param, GSM_M2P_CAPACITY& c)
 {
-    const char* p = Range(param, "MEXW: (", c.firstSlot, c.lastSlot);
     DWORD* fields[] = {&c.usedSlots, &c.maxSize, &c.number5, &c.number6, &c.blockSize, &c.number8};
-    return Numbers(p, fields) != nullptr;
+    return Capacity(param, kMelodies, c.firstSlot, c.lastSlot, fields);
 }
 
 bool CGSMM2P::ParseMelodyInfo(const CCommParam& param, GSM_M2P_READINFO& info)
 {
-    const char* p = TrimLeft(param.response, "MEXR: ");
-    p = GetToken(p, ",\"", &info.slot);
-    p = GetToken(p, "\",", info.name, true);
+    const char* p = InfoHead(param, kMelodies, info.slot, info.name);
     p = GetToken(p, ",", &info.size);
     int type = 0;
     p = GetToken(p, "\r\n", &type);
@@ -217,7 +218,7 @@ bool CGSMM2P::ParseMelodyInfo(const CCommParam& param, GSM_M2P_READINFO& info)
 
 void CGSMM2P::GetCapacity(GSM_M2P_CAPACITY& capacity)
 {
-    GSM_COMMAND command{"AT+MEXW?\r\n", kCommandTimeoutMs, false, {}, {}};
+    GSM_COMMAND command{kMelodies.capacityRequest, kCommandTimeoutMs, false, {}, {}};
     command.parse = [&capacity](const CCommParam& param) { return ParseCapacity(param, capacity); };
     RunCommand(command);
 }
@@ -226,14 +227,12 @@ void CGSMM2P::ReadMelodyInfo(int slot, GSM_M2P_READINFO* info)
 {
     if (!info)
         throw _gsm_error(GSM_E_POINTER, nullptr);
-    GSM_COMMAND command{FormatRequest("AT+MEXR=%d\r\n", slot), kCommandTimeoutMs, false, {}, {}};
-    command.parse = [info](const CCommParam& param) { return ParseMelodyInfo(param, *info); };
-    RunCommand(command);
+    ReadInfo(kMelodies, slot, [info](const CCommParam& param) { return ParseMelodyInfo(param, *info); });
 }
 
 void CGSMM2P::DeleteMelody(int slot)
 {
-    RunCommand(GSM_COMMAND{FormatRequest("AT+MEXD=%d\r\n", slot), kCommandTimeoutMs, false, {}, {}});
+    DeleteSlot(kMelodies, slot);
 }
 
 GSM_ERROR CGSMM2P::WriteMelody(const GSM_M2P_READINFO* info, unsigned blockSize, const void* data, size_t length,

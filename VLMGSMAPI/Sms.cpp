@@ -20,11 +20,7 @@ constexpr char kQuoteComma[] = "\",";
 constexpr char kCommaQuote[] = ",\"";
 constexpr char kLineEnd[] = "\r\n";
 constexpr std::string_view kBodyEnd = "\r\n\r\nOK";
-constexpr std::string_view kFinalOk = "\r\n\r\nOK\r\n";
 constexpr char kCtrlZ = '\x1A';
-
-// The phone asks for the message text with this at the end of its reply.
-CTCPattern g_prompt("> ", true);
 
 constexpr const char* kStatWords[] = {
     "REC UNREAD", "REC READ", "STO UNSENT", "STO SENT", "PRO UNREAD", "PRO READ", "PRO UNSENT", "PRO SENT", "ALL",
@@ -37,6 +33,10 @@ constexpr int kFoFlagsMask = 0x43;
 // Information elements of the user-data header that number the parts.
 constexpr uint8_t kIeConcat8 = 0;    // reference, total, part
 constexpr uint8_t kIeConcat16 = 8;   // reference (two bytes), total, part
+
+struct Base : _CGSMBase {
+    using _CGSMBase::FinalResultLine;
+};
 
 std::string_view Response(const CCommParam& param)
 {
@@ -73,50 +73,31 @@ int HexDigit(char c)
     return -1;
 }
 
-// A reply to "+CMGR" ends with the final OK behind the message text and nothing
-// else: an "OK" line inside the text, arriving at the end of a read, is not the
-// end. A reply without the answer line (an error) is left to the patterns, and
-// so is one that has filled the response and cannot end as it should.
+// A reply to "+CMGR" ends with a final result of the reply table behind the
+// message text and nothing else but unsolicited lines: an "OK" line inside the
+// text, arriving at the end of a read, is not the end. Either line end of the
+// phone's OK ends it, and so does an error line behind the message. A reply
+// without the answer line (an error) is left to the patterns, and so is one that
+// has filled the response and cannot end as it should.
 TCPFraming MessageFraming(const char* response, DWORD length, DWORD* offset, void*)
 {
     const std::string_view reply(response, length);
     if (reply.find("+CMGR: ") == std::string_view::npos || length >= CCommParam::kMaxResponseLen)
         return TCP_FRAMING_NONE;
-    if (reply.size() < kFinalOk.size() || reply.substr(reply.size() - kFinalOk.size()) != kFinalOk)
+    const std::string_view judged = reply.substr(0, CCommParam::WithoutTrailingUnsolicited(response, length));
+    const size_t at = Base::FinalResultLine(judged);
+    // The phone puts an empty line between the text and its final result; a line
+    // of the text that reads "OK" or "ERROR" has none before it.
+    if (at == std::string_view::npos || at < 4 || judged.substr(at - 4, 4) != "\r\n\r\n")
         return TCP_FRAMING_PARTIAL;
-    *offset = static_cast<DWORD>(reply.size() - std::strlen("OK\r\n"));
+    *offset = static_cast<DWORD>(at);
     return TCP_FRAMING_COMPLETE;
-}
-
-// The phone echoes the message text before it answers; a line of the text that
-// reads "OK" must not end the exchange. The patterns are tested behind the echo
-// once it is in (the Ctrl-Z echoed or not); a phone that echoes the text in
-// another form is left to the patterns.
-TCPFraming BehindBodyEcho(const char* response, DWORD length, DWORD* offset, void* context)
-{
-    const std::string& sent = *static_cast<const std::string*>(context);
-    size_t same = 0;
-    while (same < length && same < sent.size() && response[same] == sent[same])
-        ++same;
-    if (same == length && same < sent.size())
-        return TCP_FRAMING_PARTIAL;
-    if (same > 0 && same + 1 >= sent.size()) {
-        *offset = static_cast<DWORD>(same);
-        return TCP_FRAMING_BEHIND;
-    }
-    return TCP_FRAMING_NONE;
 }
 
 void SleepMs(DWORD ms)
 {
     const DWORD cap = VLMGSM_GetTiming().commandTimeoutCapMs;
     std::this_thread::sleep_for(std::chrono::milliseconds(cap != 0 ? std::min(ms, cap) : ms));
-}
-
-bool PromptCame(const CCommParam& param, GSM_ERROR code)
-{
-    const char* at = param.GetTCPPosition();
-    return code == GSM_E_UNEXPECTED && at && std::strncmp(at, "> ", 2) == 0;
 }
 
 } // namespace
@@ -200,8 +181,12 @@ bool CGSMSMS::ParseItem(std::string_view response, int index, bool detailHeader,
         // A status report: a number follows the word.
         p = GetToken(header.c_str(), kQuoteComma, word);
         m.stat = SmsStatOfWord(word);
-        if (m.stat == GSM_SMS_ALL)
-            return false;   // no word this system knows: nothing to show as a message
+        if (m.stat == GSM_SMS_ALL) {
+            // No word this system knows: the reply is what the phone has, so it is
+            // not asked again.
+            item.stat = GSM_SMS_ALL;
+            return p != nullptr;
+        }
         p = GetToken(p, ",", &m.firstOctet);
         p = GetToken(p, kCommaQuote, &m.messageRef);
         p = GetToken(p, kQuoteComma, m.address);
@@ -352,9 +337,13 @@ void CGSMSMS::ReadItem(GSM_STORAGE storage, int index, GSM_SMS_ITEM* item, bool 
     GSM_COMMAND command;
     command.request = FormatRequest("AT+CMGR=%d\r\n", index);
     command.parse = [&](const CCommParam& param) { return ParseItem(Response(param), index, detailHeader, *item); };
-    // Only the final OK ends the reply: a line of the message text may read "OK".
+    // Only the final result ends the reply: a line of the message text may read "OK".
     command.framingCheck = MessageFraming;
     RunCommand(command);
+    // A message under a status word this system does not know fails at once, so
+    // that a load can skip it and go on.
+    if (item->stat == GSM_SMS_ALL)
+        throw _gsm_error(GSM_E_INVALIDARG, nullptr);
 }
 
 void CGSMSMS::DeleteMessage(int index)
@@ -386,9 +375,24 @@ void CGSMSMS::MarkReadFlag(GSM_STORAGE storage, int index, bool select)
 
 GSM_ERROR CGSMSMS::SendBody(const std::string& text, DWORD timeoutMs, CCommParam& param)
 {
+    // The transport judges the reply behind the echo of the text, which may hold
+    // a line that reads "OK".
     param.SetRequest(text.data(), static_cast<DWORD>(text.size()));
-    param.SetFramingCheck(BehindBodyEcho, const_cast<std::string*>(&text));
     return Communicate(param, timeoutMs);
+}
+
+GSM_ERROR CGSMSMS::AskForPrompt(const std::string& request)
+{
+    // One try: a time-out is waited out a little longer and the text sent all the
+    // same, since the prompt may still be on its way.
+    GSM_COMMAND command{request, kPromptTimeoutMs, true, {}, {}};
+    command.prompt = true;
+    command.tries = 1;
+    command.resync = false;
+    const GSM_ERROR code = TryCommand(command);
+    if (code == GSM_E_TIMEOUT)
+        SleepMs(kPromptGraceMs);
+    return code;
 }
 
 GSM_ERROR CGSMSMS::SendMessageA(const std::string& destination, int addressType, const std::string& body, int fo,
@@ -404,13 +408,8 @@ GSM_ERROR CGSMSMS::SendMessageA(const std::string& destination, int addressType,
     if (!IsOpened() || !IsOnline())
         throw _gsm_error(GSM_E_LINK_LOST, nullptr);
 
-    CCommParam prompt(request.data(), static_cast<DWORD>(request.size()), g_prompt);
-    GSM_ERROR code = Communicate(prompt, kPromptTimeoutMs);
-    if (code == GSM_E_TIMEOUT)
-        SleepMs(kPromptGraceMs);
-    // A prompt that did not come in time may still be on its way: the text is
-    // sent all the same.
-    if (!PromptCame(prompt, code) && code != GSM_OK && code != GSM_E_TIMEOUT)
+    GSM_ERROR code = AskForPrompt(request);
+    if (code != GSM_PROMPTED && code != GSM_OK && code != GSM_E_TIMEOUT)
         throw _gsm_error(code, nullptr);
     if (!IsOpened() || !IsOnline())
         throw _gsm_error(GSM_E_LINK_LOST, nullptr);
@@ -440,12 +439,9 @@ GSM_ERROR CGSMSMS::SaveMessage(GSM_STORAGE storage, const std::string& destinati
     if (!IsOpened() || !IsOnline())
         throw _gsm_error(GSM_E_LINK_LOST, nullptr);
 
-    CCommParam prompt(request.data(), static_cast<DWORD>(request.size()), g_prompt);
-    GSM_ERROR code = Communicate(prompt, kPromptTimeoutMs);
+    GSM_ERROR code = AskForPrompt(request);
     const bool promptTimedOut = code == GSM_E_TIMEOUT;
-    if (promptTimedOut)
-        SleepMs(kPromptGraceMs);
-    if (!PromptCame(prompt, code) && code != GSM_OK && !promptTimedOut)
+    if (code != GSM_PROMPTED && code != GSM_OK && !promptTimedOut)
         throw _gsm_error(code, nullptr);
 
     const std::string text = body + kCtrlZ;

@@ -101,6 +101,9 @@ private:
     // Sends the text (the body ended by Ctrl-Z, alive until the answer has been
     // read) and waits for the phone's final answer.
     static GSM_ERROR SendBody(const std::string& text, DWORD timeoutMs, CCommParam& param);
+    // The header of a send or save, answered by the prompt (GSM_PROMPTED), OK,
+    // a time-out (after the grace wait) or an error.
+    static GSM_ERROR AskForPrompt(const std::string& request);
     // "AT+CMGD" without touching the cached count.
     void DeleteMessage(int index);
 };

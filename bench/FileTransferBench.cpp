@@ -2,9 +2,9 @@
 // command base, transport, serial layer, pseudo-terminal) against the simulated
 // handset pacing both directions at 115200 baud.
 //
-// The floor of a transfer is the wire time of its bytes plus 1 ms of silence per
-// exchange (a read ends after that silence). A request and its echo travel at
-// the same time, so only one of them counts; blocks and "##>" go unechoed.
+// The floor of a transfer is the wire time of its bytes alone. A request and its
+// echo travel at the same time, so only one of them counts; blocks and "##>" go
+// unechoed.
 // Reported: the seconds, KiB/s, the floor and their ratio (goal: 1.05 or less).
 #include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/FileSystem.h"
@@ -26,7 +26,6 @@ constexpr size_t kFileSize = 256 * 1024;
 constexpr size_t kBlock = 512;
 constexpr unsigned kBaud = 115200;
 constexpr double kBitsPerByte = 10.0;
-constexpr double kSilenceSeconds = 0.001;
 constexpr char kPhonePath[] = "/Other/big.bin";
 
 std::string FileBytes()
@@ -39,9 +38,8 @@ std::string FileBytes()
 
 struct Floor {
     double bytes = 0;
-    int exchanges = 0;
-    void Add(size_t n, int exchange = 1) { bytes += static_cast<double>(n); exchanges += exchange; }
-    double Seconds() const { return bytes * kBitsPerByte / kBaud + exchanges * kSilenceSeconds; }
+    void Add(size_t n) { bytes += static_cast<double>(n); }
+    double Seconds() const { return bytes * kBitsPerByte / kBaud; }
 };
 
 Floor UploadFloor(const std::string& bytes)

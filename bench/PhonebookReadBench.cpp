@@ -2,10 +2,10 @@
 // both directions paced at 115200 baud, through the whole stack (phonebook
 // command, command base, transport, serial layer, pseudo-terminal).
 //
-// A read ends after 1 ms of silence, so the floor of one slot is the wire time of
-// the phone's side, the echo and the answer (the request travels at the same
-// time as its echo), plus that millisecond. Reported: the seconds for the 250
-// slots, the floor and their ratio.
+// The floor of one slot is the wire time of the phone's side alone, the echo and
+// the answer (the request travels at the same time as its echo). Reported: the seconds for the 250
+// slots, the floor and their ratio, and the ratio to the same 250 reads made raw
+// on the handset's device (the handset's own paced delivery, measured first).
 #include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/Phonebook.h"
@@ -13,6 +13,7 @@
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
 #include "tools/handset/Handset.h"
+#include "tools/handset/TerminalPort.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -27,7 +28,6 @@ namespace {
 constexpr int kSlots = 250;
 constexpr unsigned kBaud = 115200;
 constexpr double kBitsPerByte = 10.0;
-constexpr double kSilenceSeconds = 0.001;
 
 GSM_PB_ITEM EntryOf(int index)
 {
@@ -47,7 +47,10 @@ double WireBytes(int index, const GSM_PB_ITEM& e)
     return static_cast<double>(request.size() + answer.size());
 }
 
-void ReadSimPhonebook(benchmark::State& state)
+// The seconds of the 250 reads made raw, for the library's run that follows.
+double g_rawSeconds = 0;
+
+void ReadSimPhonebook(benchmark::State& state, bool raw)
 {
     test::TempDir dir;
     handset::Options options;
@@ -64,7 +67,7 @@ void ReadSimPhonebook(benchmark::State& state)
     _CGSMBase::SetOnlineFlag(true);
 
     CGSMPhonebook pb;
-    double floorSeconds = kSlots * kSilenceSeconds;
+    double floorSeconds = 0;
     for (int i = 1; i <= kSlots; ++i) {
         const GSM_PB_ITEM e = EntryOf(i);
         pb.WriteItem(GSM_STORAGE_SM, i, &e, i == 1);
@@ -73,6 +76,33 @@ void ReadSimPhonebook(benchmark::State& state)
     phone.setBaudRate(kBaud);
 
     double seconds = 0;
+    if (raw) {
+        // The same reads written and read on the device without the library.
+        VLMGSM_ClosePort();
+        handset::TerminalPort port;
+        if (!port.open(phone.devicePath())) {
+            state.SkipWithError("the handset's device does not open");
+            return;
+        }
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            port.write("AT+CPBS=\"SM\"\r\n");
+            port.readUntil("OK\r\n", std::chrono::seconds(10));
+            for (int i = 1; i <= kSlots; ++i) {
+                port.write("AT+CPBR=" + std::to_string(i) + "\r\n");
+                port.readUntil("OK\r\n", std::chrono::seconds(10));
+            }
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(seconds);
+        }
+        g_rawSeconds = seconds;
+        state.counters["seconds"] = seconds;
+        state.counters["floor_s"] = floorSeconds;
+        state.counters["ratio"] = seconds / floorSeconds;
+        _CGSMBase::SetOnlineFlag(false);
+        VLMGSM_GlobalClean();
+        return;
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         pb.SelectStorage(GSM_STORAGE_SM);
@@ -89,12 +119,18 @@ void ReadSimPhonebook(benchmark::State& state)
     state.counters["seconds"] = seconds;
     state.counters["floor_s"] = floorSeconds;
     state.counters["ratio"] = seconds / floorSeconds;
+    if (g_rawSeconds > 0)
+        state.counters["ratio_to_handset"] = seconds / g_rawSeconds;
 
     _CGSMBase::SetOnlineFlag(false);
     VLMGSM_ClosePort();
     VLMGSM_GlobalClean();
 }
 
-BENCHMARK(ReadSimPhonebook)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+void ReadSimPhonebookRaw(benchmark::State& state) { ReadSimPhonebook(state, true); }
+void ReadSimPhonebookLibrary(benchmark::State& state) { ReadSimPhonebook(state, false); }
+
+BENCHMARK(ReadSimPhonebookRaw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadSimPhonebookLibrary)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

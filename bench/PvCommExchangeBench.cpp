@@ -1,10 +1,10 @@
 // Exchanges of a 10-byte request and a 40-byte reply (echo included) against the
 // simulated handset over a pseudo-terminal, paced at 115200 baud and unpaced.
 //
-// A read ends after 1 ms of silence, so the floor of one paced exchange is the
-// wire time of its 50 bytes plus that millisecond. Reported: the median
-// exchange, the transport's own time beyond the floor and the ratio to the wire
-// time alone.
+// The floor of one paced exchange is the wire time of its 50 bytes alone: the
+// transport hands each piece on as it is read. Reported: the median exchange,
+// the transport's own time beyond the wire time, the ratio to the wire time and
+// the ratio to the handset's own paced delivery read raw (goal: 1.05 or less).
 #include "PvComm/PvComm.h"
 #include "PvComm/TransportTesting.h"
 #include "tests/support/HandsetSerial.h"
@@ -27,7 +27,8 @@ constexpr unsigned kBaud = 115200;
 constexpr double kBitsPerByte = 10.0;
 constexpr double kRequestBytes = 10.0;
 constexpr double kReplyBytes = 40.0;
-constexpr double kSilenceMs = 1.0;
+// The median of the raw paced delivery, measured first.
+double g_rawMedianMs = 0;
 
 void RunExchanges(benchmark::State& state, unsigned baud)
 {
@@ -78,8 +79,10 @@ void RunExchanges(benchmark::State& state, unsigned baud)
     if (baud != 0) {
         const double wireMs = (kRequestBytes + kReplyBytes) * kBitsPerByte * 1000.0 / baud;
         state.counters["wire_ms"] = wireMs;
-        state.counters["beyond_floor_ms"] = median - (wireMs + kSilenceMs);
+        state.counters["beyond_floor_ms"] = median - wireMs;
         state.counters["ratio_to_wire"] = median / wireMs;
+        if (g_rawMedianMs > 0)
+            state.counters["ratio_to_handset"] = median / g_rawMedianMs;
     }
 }
 
@@ -109,14 +112,15 @@ void BM_HandsetPacedRaw(benchmark::State& state)
         times.push_back(took.count());
     }
     std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
+    g_rawMedianMs = times[times.size() / 2];
+    state.counters["median_ms"] = g_rawMedianMs;
 }
 
 void BM_ExchangePaced115200(benchmark::State& state) { RunExchanges(state, kBaud); }
 void BM_ExchangeUnpaced(benchmark::State& state) { RunExchanges(state, 0); }
 
-BENCHMARK(BM_ExchangePaced115200)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandsetPacedRaw)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExchangePaced115200)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeUnpaced)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

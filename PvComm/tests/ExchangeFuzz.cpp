@@ -1,6 +1,7 @@
 // Random byte streams in random pieces into the request object: no crash, no
-// byte beyond the 1023-byte response, and completion exactly when a pattern is
-// present by the rules, as a plain reference implementation reads them.
+// byte beyond the response's bound, unsolicited lines only ever taken away, and
+// completion exactly when a pattern is present by the rules (behind the echo of
+// the request), as a plain reference implementation reads them.
 #include "PvComm/PvComm.h"
 #include "PvComm/tests/ReplyPatterns.h"
 
@@ -11,15 +12,28 @@
 
 namespace {
 
+constexpr char kRequest[] = "AT\r";
+
+std::size_t echoLength(const std::string& received)
+{
+    std::size_t n = 0;
+    while (n < received.size() && n < std::strlen(kRequest) && received[n] == kRequest[n])
+        ++n;
+    return n;
+}
+
 bool referenceMatch(const std::string& received, const CTCPattern& pattern)
 {
     const std::string text(pattern.text, pattern.len);
+    const std::size_t echo = echoLength(received);
+    if (echo == received.size() && echo < std::strlen(kRequest))
+        return false;   // the echo is still arriving
     if (received.size() < text.size())
         return false;
     if (pattern.atEnd)
         return received.compare(received.size() - text.size(), text.size(), text) == 0;
     const std::string upToNul = received.substr(0, received.find('\0'));
-    const std::size_t at = upToNul.find(text);
+    const std::size_t at = upToNul.find(text, echo);
     if (at == std::string::npos)
         return false;
     return received.find('\n', at + text.size() - 1) != std::string::npos;
@@ -34,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CTCPattern echo("A", true);
     if (size < 1)
         return 0;
-    CCommParam param("AT\r");
+    CCommParam param(kRequest);
     if (data[0] & 1)
         param.AddTCPattern(prompt);
     if (data[0] & 2)
@@ -55,6 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (param.responseLen != received.size() || param.response[param.responseLen] != '\0'
             || std::memcmp(param.response, received.data(), received.size()) != 0)
             std::abort();
+        // Unsolicited lines come off before the patterns are tested: what stays is
+        // the received bytes with some whole pieces taken out.
+        CCommParam stripped(param);
+        stripped.patternCount = 0;
+        const uint32_t before = stripped.responseLen;
+        stripped.CompleteCheck();
+        if (stripped.responseLen > before)
+            std::abort();
+        received.assign(stripped.response, stripped.responseLen);
         bool expected = false;
         for (uint32_t p = 0; p < param.patternCount && !expected; ++p)
             expected = referenceMatch(received, *param.patterns[p]);

@@ -129,6 +129,69 @@ TEST_F(CompletionCheck, EverySplitOfRealRepliesGivesTheSameResult)
     }
 }
 
+TEST_F(CompletionCheck, ErrorTextInsideTheEchoedRequestNeverEndsTheExchange)
+{
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string answer;   // behind the echo
+    };
+    const Case cases[] = {
+        {"a name that reads like an error", "AT+CPBW=1,\"123\",129,\"Call +CME ERROR: 5 back\"\r", "\r\nOK\r\n"},
+        {"an SMS address that reads like one", "AT+CMGW=\"+CMS ERROR: 1\",129,\"STO UNSENT\"\r", "\r\n> "},
+        {"a message text with an OK line", "first\r\nOK\r\n\x1A", "\r\n+CMGS: 3\r\n\r\nOK\r\n"},
+        {"a message text whose Ctrl-Z is not echoed", "text\r\nERROR\r\n\x1A", "\r\n+CMGW: 4\r\n\r\nOK\r\n"},
+    };
+    CTCPattern prompt("> ", true);
+    for (const Case& c : cases) {
+        const std::string echo = c.what == std::string("a message text whose Ctrl-Z is not echoed")
+            ? c.request.substr(0, c.request.size() - 1) : c.request;
+        const std::string reply = echo + c.answer;
+        const int end = static_cast<int>(reply.size() - (c.answer.back() == ' ' ? 2 : 4));
+        for (std::size_t cut = 1; cut < reply.size(); ++cut) {
+            CCommParam param(c.request.data(), static_cast<DWORD>(c.request.size()), prompt);
+            EXPECT_EQ(feed(param, reply, {cut}), std::make_pair(1, end)) << c.what << ", cut at " << cut;
+        }
+    }
+}
+
+TEST_F(CompletionCheck, UnsolicitedLinesAreTakenOffWhereverTheyFall)
+{
+    struct Case {
+        const char* what;
+        std::string reply;      // as it arrives
+        std::string response;   // what the exchange keeps
+        // A compact line cut right behind it cannot yet tell its frame: only whole.
+        bool everySplit = true;
+    };
+    const Case cases[] = {
+        {"a ring behind the OK", "AT\r\r\nOK\r\n\r\nRING\r\n", "AT\r\r\nOK\r\n"},
+        {"a ring before the answer", "AT+CGMM\r\r\nRING\r\n\r\nVELMORA\r\n\r\nOK\r\n", "AT+CGMM\r\r\nVELMORA\r\n\r\nOK\r\n"},
+        {"a new-message notice inside", "AT+CPBR=1\r\r\n+CPBR: 1,\"1\",129,\"A\"\r\n\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n",
+         "AT+CPBR=1\r\r\n+CPBR: 1,\"1\",129,\"A\"\r\n\r\nOK\r\n"},
+        {"a caller line without its empty line", "AT\r\r\n+CLIP: \"+4912\",145\r\nOK\r\n", "AT\r\r\nOK\r\n", false},
+        {"several of them", "AT\r\r\nRING\r\n\r\nOK\r\n\r\nNO CARRIER\r\n\r\nRING\r\n", "AT\r\r\nOK\r\n"},
+        {"a name that is no such line stays", "AT+CPBR=2\r\r\n+CPBR: 2,\"1\",129,\"RING\"\r\n\r\nOK\r\n",
+         "AT+CPBR=2\r\r\n+CPBR: 2,\"1\",129,\"RING\"\r\n\r\nOK\r\n"},
+        {"a line that only begins like one stays", "AT\r\r\nRINGS\r\n\r\nOK\r\n", "AT\r\r\nRINGS\r\n\r\nOK\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string request = c.reply.substr(0, c.reply.find('\r') + 1);
+        for (std::size_t cut = c.everySplit ? 1 : c.reply.size() - 1; cut < c.reply.size(); ++cut) {
+            CCommParam param(request.c_str());
+            param.Init();
+            param.AppendResponse(c.reply.data(), static_cast<DWORD>(cut));
+            param.CompleteCheck();
+            param.AppendResponse(c.reply.data() + cut, static_cast<DWORD>(c.reply.size() - cut));
+            ASSERT_TRUE(param.CompleteCheck()) << c.what << ", cut at " << cut;
+            EXPECT_EQ(std::string(param.response, param.responseLen), c.response) << c.what << ", cut at " << cut;
+            EXPECT_EQ(param.GetTCPPosition(), param.response + c.response.size() - 4) << c.what << ", cut at " << cut;
+        }
+        EXPECT_EQ(CCommParam::WithoutTrailingUnsolicited(c.reply.data(), static_cast<DWORD>(c.reply.size())),
+                  c.reply.rfind("OK\r\n") + 4) << c.what;
+    }
+}
+
 TEST_F(CompletionCheck, NoMatchLeavesNullAndNoPatternsKeepThePosition)
 {
     CCommParam param("AT\r");
@@ -136,16 +199,18 @@ TEST_F(CompletionCheck, NoMatchLeavesNullAndNoPatternsKeepThePosition)
     EXPECT_EQ(param.GetTCPPosition(), nullptr);
 }
 
-TEST_F(CompletionCheck, ResponseKeepsAtMost1023Bytes)
+TEST_F(CompletionCheck, ResponseKeepsAtMostItsBoundAndTakesTheLongestBlock)
 {
     CCommParam param("AT\r");
-    const std::string flood(2000, 'x');
+    const std::string flood(CCommParam::kMaxResponseLen + 500, 'x');
     param.AppendResponse(flood.data(), static_cast<DWORD>(flood.size()));
     param.AppendResponse("OK\r\n", 4);
     DWORD length = 0;
-    EXPECT_EQ(std::strlen(param.GetResponse(&length)), 1023u);
-    EXPECT_EQ(length, 1023u);
+    EXPECT_EQ(std::strlen(param.GetResponse(&length)), CCommParam::kMaxResponseLen);
+    EXPECT_EQ(length, CCommParam::kMaxResponseLen);
     EXPECT_FALSE(param.CompleteCheck());
+    // A counted block of the largest size the library takes fits with its frame.
+    EXPECT_GE(CCommParam::kMaxResponseLen, CCommParam::kMaxCountedBlock + 1024);
 }
 
 TEST_F(CompletionCheck, FramingCheckTakesACountedBlockWhole)

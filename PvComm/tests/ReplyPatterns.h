@@ -1,6 +1,6 @@
 #pragma once
 // The six static terminal patterns the command library registers when it loads,
-// registered once per test program in the same order.
+// registered once per test program in the same order, and its unsolicited lines.
 #include "PvComm/PvComm.h"
 
 namespace pvcomm_test {
@@ -19,6 +19,8 @@ inline void RegisterStaticPatterns()
     done = true;
     for (CTCPattern* p : {&ok, &cme, &cms, &error, &blockOk, &okLf})
         CCommParam::AddStaticTCPattern(*p);
+    for (const char* line : {"RING", "+CMTI:", "+CLIP:", "NO CARRIER"})
+        CCommParam::AddStaticUnsolicited(line);
 }
 
 } // namespace pvcomm_test

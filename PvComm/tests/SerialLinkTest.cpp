@@ -16,6 +16,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,104 @@ TEST_F(SerialLink, LateBytesNeverCompleteTheNextExchange)
         CCommParam next("AT+CGMM\r");
         ASSERT_EQ(COMM_Communicate(next, kReplyWaitMs), COMM_OK) << "round " << round;
         EXPECT_STREQ(next.response, "AT+CGMM\r\r\nVELMORA VRN-A100\r\n\r\nOK\r\n") << "round " << round;
+    }
+}
+
+// Numbered lines "L0001\r\n" ..., as a phone streams a long answer.
+std::string NumberedLines(int count)
+{
+    std::string out;
+    char line[16];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(line, sizeof line, "L%04d\r\n", i);
+        out += line;
+    }
+    return out;
+}
+
+// The numbers of the whole lines "Lnnnn" in a response.
+std::vector<int> LineNumbers(const std::string& response)
+{
+    std::vector<int> numbers;
+    for (std::size_t at = response.find("\nL"); at != std::string::npos; at = response.find("\nL", at + 1)) {
+        if (at + 7 <= response.size() && response.compare(at + 6, 2, "\r\n") == 0)
+            numbers.push_back(std::stoi(response.substr(at + 2, 4)));
+    }
+    return numbers;
+}
+
+TEST_F(SerialLink, ReplyStreamingAcrossTheDeadlineStaysWithTheExchangeItCameIn)
+{
+    open();
+    // 300 lines, a byte every 80 us (about 115200 baud), take about 170 ms; the
+    // exchange waits 60.
+    handset::ReplyVariants streaming;
+    streaming.streamGap = std::chrono::microseconds(80);
+    handset().setReplyVariants(streaming);
+    handset().addRule(handset::Rule::garbage("AT+STREAM", "\r\n" + NumberedLines(300)));
+    CCommParam stream("AT+STREAM\r");
+    ASSERT_EQ(COMM_Communicate(stream, 60), COMM_TIMEOUT);
+    // What came before the deadline was handed on as it came.
+    const std::vector<int> early = LineNumbers(std::string(stream.response, stream.responseLen));
+    ASSERT_FALSE(early.empty()) << stream.responseLen << " bytes: " << stream.response;
+
+    handset().setReplyVariants({});
+    CCommParam next("AT\r");
+    ASSERT_EQ(COMM_Communicate(next, kReplyWaitMs), COMM_OK);
+    const std::string response(next.response, next.responseLen);
+    EXPECT_EQ(response.substr(response.size() - 9), "AT\r\r\nOK\r\n");
+    // None of what the timed-out exchange had received reaches the next one.
+    for (int n : LineNumbers(response))
+        EXPECT_GT(n, early.back()) << response;
+}
+
+TEST_F(SerialLink, ErrorTextInAQuotedFieldDoesNotEndTheExchangeOnItsEcho)
+{
+    open();
+    // A phone that stores the entry; its OK comes well after the echo.
+    struct Stores : handset::CommandFamily {
+        std::optional<handset::Reply> answer(const handset::Request& request, handset::HandsetState&) override
+        {
+            if (!request.startsWith("AT+CPBW="))
+                return std::nullopt;
+            return handset::Reply{handset::replies::ok(), {}};
+        }
+    };
+    handset().addFamily(std::make_unique<Stores>());
+    handset().setReplyDelay(50ms);
+    const char* request = "AT+CPBW=1,\"123\",129,\"Call +CME ERROR: 5 back\"\r\n";
+    CCommParam param(request);
+    ASSERT_EQ(COMM_Communicate(param, kReplyWaitMs), COMM_OK);
+    EXPECT_EQ(std::string(param.response), std::string(request) + "\r\nOK\r\n");
+    EXPECT_STREQ(param.GetTCPPosition(), "OK\r\n");
+}
+
+TEST_F(SerialLink, UnsolicitedLinesAroundAReplyAreTakenOff)
+{
+    open();
+    const handset::ReplyVariants variants[] = {
+        {"\r\n", "\r\nRING\r\n", ""},
+        {"\r\n", "", "\r\nRING\r\n"},
+        {"\r\n", "\r\n+CLIP: \"+4917012345\",145\r\n", "\r\n+CMTI: \"SM\",3\r\n\r\nNO CARRIER\r\n"},
+    };
+    for (const handset::ReplyVariants& v : variants) {
+        handset().setReplyVariants(v);
+        // The lines behind the result come a little later, as a call would.
+        handset().setSplit(handset::Split::AtOffset, std::strlen("AT+CGMM\r\r\nVELMORA VRN-A100\r\n\r\nOK\r\n") + v.beforeReply.size());
+        handset().setSplitGap(20ms);
+        CCommParam param("AT+CGMM\r");
+        ASSERT_EQ(COMM_Communicate(param, kReplyWaitMs), COMM_OK) << v.beforeReply << v.afterResult;
+        // The tail comes after the match: give it time to arrive and be dropped.
+        EXPECT_STREQ(param.response, "AT+CGMM\r\r\nVELMORA VRN-A100\r\n\r\nOK\r\n") << v.beforeReply << v.afterResult;
+        std::this_thread::sleep_for(60ms);
+    }
+    // A ring that comes behind the OK before the exchange has seen it.
+    handset().setSplit(handset::Split::None);
+    handset().setReplyVariants({"\r\n", "", "\r\nRING\r\n"});
+    for (int round = 0; round < 20; ++round) {
+        CCommParam param("AT\r");
+        ASSERT_EQ(COMM_Communicate(param, kReplyWaitMs), COMM_OK) << round;
+        EXPECT_STREQ(param.response, "AT\r\r\nOK\r\n") << round;
     }
 }
 

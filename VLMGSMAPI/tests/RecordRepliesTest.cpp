@@ -228,7 +228,7 @@ TEST(OrganizerReplies, EntryAnswersThatDoNotFitAreNotParsed)
     }
 
     // A text longer than the reply buffer: the reply is cut, and a cut reply has no record.
-    const std::string longText(2000, 'x');
+    const std::string longText(CCommParam::kMaxResponseLen, 'x');
     GSM_ORG_ENTRY entry;
     EXPECT_FALSE(_CGSMOrganizer::ParseEntry(
         Reply("AT+SCXR=1\r\n", Line("AT+SCXR=1\r\n", "+SCXR: 1,3,24,12,2024,30,15,9,0,0,0,0,0,0,0,0,\"" + longText + "\"")),

@@ -180,6 +180,20 @@ TEST_F(SlotsTest, PhoneErrorInTheMiddleComesBackAsItself)
     EXPECT_EQ(progress.statuses, (std::vector<int>{0, 1})) << "no completion is reported";
 }
 
+TEST_F(SlotsTest, BlockRefusedWithAPlainErrorIsAFailure)
+{
+    {
+        std::lock_guard lock(slots_->mutex);
+        slots_->errorAtBlock = 0;
+        slots_->blockError = 0;
+    }
+    const std::string bytes(2000, 'p');
+    const GSM_M2P_READINFO info{3, "Plain", 2000, static_cast<GSM_M2P_FILE_T>(1)};
+    SlotProgress progress;
+    EXPECT_EQ(melodies_.WriteMelody(&info, 500, bytes.data(), bytes.size(), progress.callback()), GSM_E_ABORT);
+    EXPECT_EQ(progress.statuses, (std::vector<int>{0}));
+}
+
 TEST_F(SlotsTest, HeaderAnswers)
 {
     const std::string bytes(100, 'h');
@@ -198,10 +212,16 @@ TEST_F(SlotsTest, HeaderAnswers)
         std::lock_guard lock(slots_->mutex);
         slots_->headerAnsweredOk = true;
     }
+    // The phone took no data: the write failed, with a code that reads as one.
     SlotProgress progress;
-    EXPECT_EQ(images_.WriteImage(&info, 1000, bytes.data(), bytes.size(), progress.callback()), GSM_OK)
-        << "a header answered OK is success";
-    EXPECT_EQ(progress.statuses, (std::vector<int>{0, 3}));
+    EXPECT_EQ(test::ThrownCode([&] { images_.WriteImage(&info, 1000, bytes.data(), bytes.size(), progress.callback()); }),
+              GSM_E_UNEXPECTED);
+    EXPECT_EQ(progress.statuses, (std::vector<int>{0}));
+    EXPECT_TRUE(PhoneBlocks().empty());
+    {
+        std::lock_guard lock(slots_->mutex);
+        slots_->headerAnsweredOk = false;
+    }
 
     SlotProgress refused;
     refused.cancelAtBlock = -1;

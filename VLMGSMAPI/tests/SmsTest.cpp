@@ -142,10 +142,11 @@ std::vector<MessageCase> MessageCases()
          }},
 
         {"empty slot", "AT+CMGR=3\r\n\r\nOK\r\n", true, false, {}},
+        // What the phone has, under a word this system does not know: no retry.
         {"unknown status word", "AT+CMGR=3\r\n\r\n+CMGR: \"REC LOST\",\"+49\",\"\",\"24/05/17,09:30:15\"\r\nx" + kEnd,
-         false, false, {}},
+         false, true, [](GSM_SMS_ITEM& m) { m.stat = GSM_SMS_ALL; }},
         {"status report with an unknown word", "AT+CMGR=3\r\n\r\n+CMGR: \"GONE\",6,12,\"+49\",145,\"a\",\"b\",0" + kEnd,
-         true, false, {}},
+         true, true, [](GSM_SMS_ITEM& m) { m.stat = GSM_SMS_ALL; }},
         {"status report cut before its status", kReport.substr(0, kReport.rfind(',')) + kEnd, true, false, {}},
         {"header cut in the address", "AT+CMGR=3\r\n\r\n+CMGR: \"REC READ\",\"+491", false, false, {}},
         {"header without its line end", kReceived, false, false, {}},
@@ -217,8 +218,8 @@ protected:
     CGSMSMS sms_;
 };
 
-// Commas, quotes, a line break and a line that reads "OK", in three scripts.
-const std::string kTrickyBody = "Hallo, \"Jörg\"!\r\nOK\r\nПривет, 你好";
+// Commas, quotes, line breaks and lines that read "OK" and as errors, in three scripts.
+const std::string kTrickyBody = "Hallo, \"Jörg\"!\r\nOK\r\n+CMS ERROR: 5\r\nERROR\r\nПривет, 你好";
 
 TEST_F(SmsPhone, EveryStatusWordStoresAndReadsBackWithAndWithoutDetailHeaders)
 {
@@ -254,6 +255,90 @@ TEST_F(SmsPhone, TextLineReadingOkDoesNotEndTheReplyWhenItArrivesByteByByte)
     GSM_SMS_ITEM back;
     sms_.ReadItem(GSM_STORAGE_SM, index, &back, false);
     EXPECT_EQ(back.body, kTrickyBody);
+}
+
+TEST_F(SmsPhone, ReadsEndOnEveryFinalResultThePhoneSends)
+{
+    online();
+    int index = 0;
+    sms_.SaveMessage(GSM_STORAGE_SM, "+4917012345", 145, GSM_SMS_REC_READ, kTrickyBody, &index, true);
+    struct Case {
+        const char* what;
+        handset::ReplyVariants variants;
+    };
+    const Case cases[] = {
+        {"OK with a line feed more", {"\r\n\n", "", ""}},
+        {"a ring behind the OK", {"\r\n", "", "\r\nRING\r\n"}},
+        {"a new message announced before and a call after",
+         {"\r\n", "\r\n+CMTI: \"SM\",9\r\n", "\r\n+CLIP: \"+4930\",145\r\n\r\nNO CARRIER\r\n"}},
+        {"both line ends and a ring", {"\r\n\n", "", "\r\nRING\r\n"}},
+    };
+    for (const Case& c : cases) {
+        handset().setReplyVariants(c.variants);
+        handset().clearRequests();
+        GSM_SMS_ITEM back;
+        sms_.ReadItem(GSM_STORAGE_SM, index, &back, false);
+        EXPECT_EQ(back.body, kTrickyBody) << c.what;
+        // Asked once: no try ran out, no resynchronisation.
+        EXPECT_EQ(handset().requests().size(), 1u) << c.what;
+    }
+}
+
+TEST_F(SmsPhone, ErrorLineBehindTheMessageEndsTheReadAtOnce)
+{
+    online();
+    handset().addRule(Rule::garbage("AT+CMGR=4",
+                                    "\r\n+CMGR: \"REC READ\",\"+49\",\"\",\"24/05/17,09:30:15+08\",145,4,0,0,\"+49171\",145,1\r\n"
+                                    "cut\r\n\r\n+CMS ERROR: 500\r\n"));
+    GSM_SMS_ITEM item;
+    EXPECT_EQ(test::ThrownCode([&] { sms_.ReadItem(GSM_STORAGE_SM, 4, &item, false); }), GSMCmsError(500));
+    EXPECT_EQ(handset().requests().size(), 1u);
+}
+
+TEST_F(SmsPhone, LongestTextSavedReadsBack)
+{
+    online();
+    // The longest text a save takes, under a long address and alpha: the read's
+    // reply is longer than the text by its echo and header.
+    std::string body;
+    while (body.size() < CGSMSMS::kMaxBodyBytes)
+        body += "0123456789 ";
+    body.resize(CGSMSMS::kMaxBodyBytes);
+    int index = 0;
+    sms_.SaveMessage(GSM_STORAGE_SM, "+491701234567890123", 145, GSM_SMS_REC_READ, body, &index, true);
+    handset().clearRequests();
+    GSM_SMS_ITEM back;
+    sms_.ReadItem(GSM_STORAGE_SM, index, &back, false);
+    EXPECT_EQ(back.body, body);
+    EXPECT_EQ(handset().requests().size(), 1u);
+}
+
+TEST_F(SmsPhone, NulInsideAnAddressIsRefusedUnsent)
+{
+    online();
+    const std::string address("+49\0" "1701234567", 14);
+    int index = 0;
+    EXPECT_EQ(test::ThrownCode([&] { sms_.SendMessageA(address, 145, "hi", 17, 167, 0); }), GSM_E_INVALIDARG);
+    EXPECT_EQ(test::ThrownCode([&] { sms_.SaveMessage(GSM_STORAGE_SM, address, 145, GSM_SMS_STO_UNSENT, "hi", &index, false); }),
+              GSM_E_INVALIDARG);
+    EXPECT_TRUE(handset().requests().empty());
+}
+
+TEST_F(SmsPhone, SaveLandsInTheStoreAskedForWhateverStoreWasReadBefore)
+{
+    online();
+    int index = 0;
+    for (GSM_STORAGE store : {GSM_STORAGE_SM, GSM_STORAGE_ME, GSM_STORAGE_SM}) {
+        // Reading the other store first chooses it for reading only.
+        GSM_SMS_ITEM item;
+        test::ThrownCode([&] { sms_.ReadItem(store == GSM_STORAGE_SM ? GSM_STORAGE_ME : GSM_STORAGE_SM, 40, &item, true); });
+        const std::string body = std::string("into ") + (store == GSM_STORAGE_SM ? "SIM" : "phone");
+        sms_.SaveMessage(store, "+4917012345", 145, GSM_SMS_STO_UNSENT, body, &index, true);
+        GSM_SMS_ITEM back;
+        sms_.ReadItem(store, index, &back, true);
+        EXPECT_EQ(back.body, body);
+        sms_.DeleteItem(store, index, false);
+    }
 }
 
 TEST_F(SmsPhone, ConcatenatedPartReadsBackItsHeader)
@@ -364,11 +449,15 @@ TEST_F(SmsPhone, PhoneErrorsReachTheCaller)
     EXPECT_EQ(test::ThrownCode([&] { sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_STO_UNSENT, "a", &index, false); }),
               GSM_PLAIN_ERROR);
 
-    // A status word this system does not know is no message, whatever else it holds.
+    // A status word this system does not know: the read fails at once with
+    // E_INVALIDARG (asked once, no resynchronisation), and the next one reads.
     handset().addRule(Rule::garbage("AT+CMGR=1", "\r\n+CMGR: \"REC LOST\",\"+49\",\"\",\"24/05/17,09:30:15\"\r\nx\r\n\r\nOK\r\n"));
-    sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_REC_READ, "real", &index, false);
+    sms_.SaveMessage(GSM_STORAGE_SM, "+4917", 145, GSM_SMS_REC_READ, "real", &index, true);
     item = GSM_SMS_ITEM{};
-    sms_.ReadItem(GSM_STORAGE_SM, 1, &item, false);   // the rule takes one request, the retry reads the message
+    handset().clearRequests();
+    EXPECT_EQ(test::ThrownCode([&] { sms_.ReadItem(GSM_STORAGE_SM, 1, &item, false); }), GSM_E_INVALIDARG);
+    EXPECT_EQ(handset().requests(), (std::vector<std::string>{"AT+CMGR=1\r\n"}));
+    sms_.ReadItem(GSM_STORAGE_SM, 1, &item, false);
     EXPECT_EQ(item.body, "real");
 }
 

@@ -220,7 +220,9 @@ TEST(QuotedField, RefusesWhatWouldEndTheFieldOrTheCommand)
     EXPECT_TRUE(Base::IsQuotableField(""));
     EXPECT_TRUE(Base::IsQuotableField("Anna M\xC3\xBCller, Bonn"));
     EXPECT_TRUE(Base::IsQuotableField("/Pictures/a'b.jpg"));
-    const std::string refused[] = {"a\"b", "a\rb", "a\nb", "a\x1A", "\x1B", "1234\"\r\nAT+CPBW=1"};
+    const std::string refused[] = {"a\"b", "a\rb", "a\nb", "a\x1A", "\x1B", "1234\"\r\nAT+CPBW=1",
+                                   std::string("+49\0" "1701234567", 14), std::string("/Other\0/Music", 13),
+                                   std::string(1, '\0')};
     for (const std::string& bad : refused) {
         EXPECT_FALSE(Base::IsQuotableField(bad)) << bad;
         try {

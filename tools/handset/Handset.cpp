@@ -110,6 +110,7 @@ public:
     Reply answer(const Request& request);
     std::optional<Reply> familyAnswer(const Request& request);
     void schedule(const std::string& echo, const std::string& reply, Clock::time_point now, bool plain);
+    std::string varied(const std::string& reply) const;
     void writeDue(Clock::time_point now);
     void logRequest(std::string bytes);
     void changeLines(uint32_t set, uint32_t clear, std::unique_lock<std::mutex>& lock);
@@ -129,6 +130,7 @@ public:
     std::size_t splitOffset = 0;
     std::chrono::milliseconds splitGap = kDefaultSplitGap;
     std::chrono::milliseconds replyDelay{0};
+    ReplyVariants variants;
     unsigned baud = 0;
     uint32_t lines = 0;
     std::function<void(uint32_t)> linesChanged;
@@ -516,8 +518,26 @@ std::optional<Reply> Handset::Impl::familyAnswer(const Request& request)
     return std::nullopt;
 }
 
-void Handset::Impl::schedule(const std::string& echoed, const std::string& reply, Clock::time_point now, bool plain)
+// A reply as the variants switched on send it: the OK's line end, unsolicited
+// lines before the reply and behind its final result (not behind a prompt, which
+// waits for the sender's data).
+std::string Handset::Impl::varied(const std::string& reply) const
 {
+    if (reply.empty())
+        return reply;
+    std::string out = variants.beforeReply + reply;
+    const std::string ok = "\r\nOK\r\n";
+    if (variants.okLineEnd != "\r\n" && out.size() >= ok.size() && out.compare(out.size() - ok.size(), ok.size(), ok) == 0)
+        out.replace(out.size() - 2, 2, variants.okLineEnd);
+    const bool endsLine = out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0;
+    if (endsLine || (out.size() >= 1 && out.back() == '\n'))
+        out += variants.afterResult;
+    return out;
+}
+
+void Handset::Impl::schedule(const std::string& echoed, const std::string& plainReply, Clock::time_point now, bool plain)
+{
+    const std::string reply = plain ? plainReply : varied(plainReply);
     std::string all = echoed + reply;
     if (all.empty() || !pty.master.valid())
         return;
@@ -550,6 +570,10 @@ void Handset::Impl::schedule(const std::string& echoed, const std::string& reply
         if (byteTime.count()) {
             flush();
             t += byteTime;  // a paced byte goes out once it has been on the wire
+        }
+        if (!plain && i >= echoed.size() && variants.streamGap.count() > 0) {
+            flush();
+            t += variants.streamGap;
         }
         piece += all[i];
     }
@@ -690,6 +714,12 @@ void Handset::setReplyDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->replyDelay = delay;
+}
+
+void Handset::setReplyVariants(ReplyVariants variants)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->variants = std::move(variants);
 }
 
 void Handset::setBaudRate(unsigned baud)

@@ -57,6 +57,20 @@ struct Rule {
 
 enum class Split { None, EveryByte, AtOffset };
 
+// Replies as real phones vary them, each switched on per test.
+struct ReplyVariants {
+    // Every final "OK" ends with this line ending ("\r\n\n": the phone sends a
+    // line feed more).
+    std::string okLineEnd = "\r\n";
+    // Unsolicited lines ("\r\nRING\r\n", "\r\n+CMTI: \"SM\",3\r\n") that come
+    // right before each reply and right behind each final result.
+    std::string beforeReply;
+    std::string afterResult;
+    // A reply that streams: its bytes go out one at a time, this far apart (the
+    // echo as always), so that it runs across a short deadline without a pause.
+    std::chrono::microseconds streamGap{0};
+};
+
 class HANDSET_API Handset {
 public:
     // Opens the pseudo-terminal, makes the link and starts serving.
@@ -95,6 +109,8 @@ public:
     void setSplitGap(std::chrono::milliseconds gap);
     // Time between the echo and the reply.
     void setReplyDelay(std::chrono::milliseconds delay);
+    // Replies as real phones vary them.
+    void setReplyVariants(ReplyVariants variants);
     // Paces both directions at the rate (10 bits a byte); 0 for no pacing.
     void setBaudRate(unsigned baud);
 

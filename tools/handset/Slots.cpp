@@ -36,6 +36,40 @@ std::vector<std::string> fields(const std::string& args)
     return out;
 }
 
+// The two slot families differ only in their prefix, the layout of the write
+// header and the numbers of their capacity and information answers.
+struct Family {
+    const char* prefix;          // "+IMX" or "+MEX"
+    SlotKind SlotsState::*kind;
+    std::size_t headerFields;    // of the write header, crc included
+    std::size_t sizeField;       // where the size stands in it
+    // The capacity numbers behind the slot range and the used count.
+    std::string (*capacityTail)(const SlotKind& kind);
+    // The information numbers behind the name.
+    std::string (*infoTail)(const PhoneSlot& slot);
+};
+
+std::string numbersOf(const PhoneSlot& p, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += "," + std::to_string(i < p.numbers.size() ? p.numbers[i] : 0);
+    return out;
+}
+
+// Images: numbers 4 to 11, the block size seventh; seven numbers of information.
+// Melodies: the largest size, two numbers, the block size and one more; the size
+// and the type. The header: slot, name, type, size, width, height, x, y, bits, two
+// more, crc; or slot, name, size, type, crc.
+const Family kFamilies[] = {
+    {"+IMX", &SlotsState::images, 12, 3,
+     [](const SlotKind& k) { return "4,5,6," + std::to_string(k.blockSize) + ",8,9,10,11"; },
+     [](const PhoneSlot& p) { return numbersOf(p, 7); }},
+    {"+MEX", &SlotsState::melodies, 5, 2,
+     [](const SlotKind& k) { return std::to_string(k.maxSize) + ",5,6," + std::to_string(k.blockSize) + ",8"; },
+     [](const PhoneSlot& p) { return "," + std::to_string(p.bytes.size()) + numbersOf(p, 1); }},
+};
+
 class Slots : public CommandFamily {
 public:
     explicit Slots(std::shared_ptr<SlotsState> state) : s_(std::move(state)) {}
@@ -43,65 +77,52 @@ public:
     std::optional<Reply> answer(const Request& request, HandsetState&) override
     {
         std::lock_guard lock(s_->mutex);
-        for (const bool image : {true, false}) {
-            const std::string family = image ? "AT+IMX" : "AT+MEX";
-            SlotKind& kind = image ? s_->images : s_->melodies;
-            if (request.is(family + "W?"))
-                return Reply{replies::line(capacity(image)), {}};
-            if (auto args = request.argumentsAfter(family + "R="))
-                return read(image, std::atoi(args->c_str()));
-            if (auto args = request.argumentsAfter(family + "D=")) {
+        for (const Family& family : kFamilies) {
+            const std::string at = std::string("AT") + family.prefix;
+            SlotKind& kind = (*s_).*family.kind;
+            if (request.is(at + "W?"))
+                return Reply{replies::line(capacity(family, kind)), {}};
+            if (auto args = request.argumentsAfter(at + "R="))
+                return read(family, kind, std::atoi(args->c_str()));
+            if (auto args = request.argumentsAfter(at + "D=")) {
                 kind.slots.erase(std::atoi(args->c_str()));
                 return Reply{replies::ok(), {}};
             }
-            if (auto args = request.argumentsAfter(family + "W="))
-                return write(kind, image, fields(*args));
+            if (auto args = request.argumentsAfter(at + "W="))
+                return write(family, kind, fields(*args));
         }
         return std::nullopt;
     }
 
 private:
-    std::string capacity(bool image) const
+    static std::string capacity(const Family& family, const SlotKind& k)
     {
-        const SlotKind& k = image ? s_->images : s_->melodies;
-        const std::string head = (image ? "+IMXW: (" : "+MEXW: (") + std::to_string(k.firstSlot) + "-"
-            + std::to_string(k.lastSlot) + ")," + std::to_string(k.slots.size()) + ",";
-        if (image)   // numbers 4 to 11, the block size seventh
-            return head + "4,5,6," + std::to_string(k.blockSize) + ",8,9,10,11";
-        return head + std::to_string(k.maxSize) + ",5,6," + std::to_string(k.blockSize) + ",8";
+        return std::string(family.prefix) + "W: (" + std::to_string(k.firstSlot) + "-" + std::to_string(k.lastSlot)
+            + ")," + std::to_string(k.slots.size()) + "," + family.capacityTail(k);
     }
 
-    Reply read(bool image, int slot) const
+    static Reply read(const Family& family, const SlotKind& k, int slot)
     {
-        const SlotKind& k = image ? s_->images : s_->melodies;
         auto it = k.slots.find(slot);
         if (it == k.slots.end())
             return Reply{replies::cmeError(kEmptySlot), {}};
         const PhoneSlot& p = it->second;
-        std::string line = (image ? "+IMXR: " : "+MEXR: ") + std::to_string(slot) + ",\"" + p.name + "\"";
-        if (image) {
-            for (int i = 0; i < 7; ++i)
-                line += "," + std::to_string(i < static_cast<int>(p.numbers.size()) ? p.numbers[i] : 0);
-        } else {
-            line += "," + std::to_string(p.bytes.size()) + "," + std::to_string(p.numbers.empty() ? 0 : p.numbers[0]);
-        }
-        return Reply{replies::line(line), {}};
+        return Reply{replies::line(std::string(family.prefix) + "R: " + std::to_string(slot) + ",\"" + p.name + "\""
+                                   + family.infoTail(p)), {}};
     }
 
-    // Image: slot, name, type, size, width, height, x, y, bits, two more, crc.
-    // Melody: slot, name, size, type, crc.
-    Reply write(SlotKind& kind, bool image, const std::vector<std::string>& f)
+    Reply write(const Family& family, SlotKind& kind, const std::vector<std::string>& f)
     {
-        if (f.size() != (image ? 12u : 5u))
+        if (f.size() != family.headerFields)
             return Reply{replies::error(), {}};
         const int slot = std::atoi(f[0].c_str());
-        const long long size = std::atoll(f[image ? 3 : 2].c_str());
+        const long long size = std::atoll(f[family.sizeField].c_str());
         if (slot < kind.firstSlot || slot > kind.lastSlot || size < 0 || size > kind.maxSize)
             return Reply{replies::cmeError(kNotAllowed), {}};
         write_ = Write{&kind, slot, PhoneSlot{f[1], {}, {}}, static_cast<std::size_t>(size),
                        static_cast<uint32_t>(std::strtoul(f.back().c_str(), nullptr, 10)), 0};
         for (std::size_t i = 2; i + 1 < f.size(); ++i)
-            if (i != (image ? 3u : 2u))
+            if (i != family.sizeField)
                 write_.slot.numbers.push_back(std::atoi(f[i].c_str()));
         if (s_->headerAnsweredOk)
             return Reply{replies::ok(), {}};
@@ -133,7 +154,7 @@ private:
         s_->blocks.push_back(block.size());
         write_.slot.bytes += block;
         if (number == s_->errorAtBlock)
-            return Reply{replies::cmeError(s_->blockError), {}};
+            return Reply{s_->blockError == 0 ? replies::error() : replies::cmeError(s_->blockError), {}};
         if (write_.slot.bytes.size() < write_.size)
             return Reply{kPrompt, blockBody()};
         const auto& bytes = write_.slot.bytes;

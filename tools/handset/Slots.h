@@ -34,7 +34,7 @@ struct HANDSET_API SlotsState {
 
     // Misbehaviour of the next writes (blocks count from 0; -1 is off).
     int errorAtBlock = -1;     // the block is answered "+CME ERROR: blockError"
-    int blockError = 20;
+    int blockError = 20;             // 0: a plain "ERROR"
     bool headerAnsweredOk = false;   // the header gets "OK" instead of the prompt
 
     // What the phone saw.
