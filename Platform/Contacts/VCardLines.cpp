@@ -227,7 +227,7 @@ std::vector<std::string> SplitStructured(std::string_view text)
     return parts;
 }
 
-std::string Escape(std::string_view text, bool commas)
+std::string Escape(std::string_view text, bool commas, bool backslashes)
 {
     std::string out;
     out.reserve(text.size());
@@ -239,7 +239,7 @@ std::string Escape(std::string_view text, bool commas)
                 ++i;
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c == '\\' || (commas && (c == ',' || c == ';'))) {
+        } else if ((backslashes && c == '\\') || (commas && (c == ',' || c == ';'))) {
             out += '\\';
             out += c;
         } else {

@@ -39,8 +39,10 @@ std::string Unescape(std::string_view text);
 std::vector<std::string> SplitStructured(std::string_view text);
 
 // A text value escaped for writing; `commas` false for values that are no text
-// (numbers, URLs), where only backslashes and line breaks are escaped.
-std::string Escape(std::string_view text, bool commas = true);
+// (numbers, URLs), where only backslashes and line breaks are escaped;
+// `backslashes` false for a kept value whose own escapes stand as they are, so
+// only its line breaks become "\n".
+std::string Escape(std::string_view text, bool commas = true, bool backslashes = true);
 
 // Appends one line, folded at 75 bytes without cutting a UTF-8 sequence, with CRLF.
 void AppendFolded(std::string& out, std::string_view line);
