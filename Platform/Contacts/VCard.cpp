@@ -132,9 +132,14 @@ public:
         p.group = line.group;
         p.name = line.name;
         p.binary = IsBinary(line);
-        for (const auto& param : line.params)
-            if (param.first != "ENCODING" && param.first != "CHARSET")
-                p.params.push_back(param);
+        for (const auto& [name, value] : line.params) {
+            if (name == "ENCODING" || name == "CHARSET")
+                continue;
+            // A parameter value holds no double quote in any version (only a damaged card has one).
+            std::string clean = Clean(value);
+            clean.erase(std::remove(clean.begin(), clean.end(), '"'), clean.end());
+            p.params.emplace_back(name, std::move(clean));
+        }
         if (p.binary) {
             for (char c : line.value)
                 if (!std::isspace(static_cast<unsigned char>(c)))
@@ -257,10 +262,11 @@ private:
     bool m_hasFn = false;
 };
 
+// A parameter as written: quoted when it holds a separator.
 std::string ParamText(const std::pair<std::string, std::string>& param)
 {
     const std::string& v = param.second;
-    const bool quote = v.find_first_of(":;,") != std::string::npos && v.find('"') == std::string::npos;
+    const bool quote = v.find_first_of(":;,") != std::string::npos;
     return ";" + param.first + "=" + (quote ? "\"" + v + "\"" : v);
 }
 
