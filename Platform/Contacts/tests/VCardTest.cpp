@@ -228,6 +228,28 @@ TEST(VCardWrite, KeptPropertiesGoBackInTheVersionWritten)
     EXPECT_NE(rewritten.find("ORG:Example Ltd.\r\n"), std::string::npos);
 }
 
+TEST(VCardWrite, KeptLinesOfADamagedCardReadBackAsWritten)
+{
+    const std::string damaged =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Damaged\r\n"
+        "X-A;TYPE=\"a\"b\"c\":v1\r\n"           // quotes inside a parameter value
+        "X-B;MO\"C=x:y\";T=z:v2\r\n"              // a quote inside a parameter name
+        "X-C;Q=\"a:b\";R=c,d:v3\r\n"              // separators inside quotes
+        "X-D;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caf=E9=0D=0Ab\\;c\r\n"
+        "X-E;P=\xFF:v5\r\nEND:VCARD\r\n";        // a parameter that is no UTF-8
+    for (auto version : {contacts::Version::k30, contacts::Version::k40}) {
+        const std::string once = contacts::FormatVCards(ParseVCards(damaged), version);
+        EXPECT_EQ(contacts::FormatVCards(ParseVCards(once), version), once);
+        const auto cards = ParseVCards(once);
+        ASSERT_EQ(cards.size(), 1u);
+        std::vector<std::string> values;
+        for (const auto& p : cards[0].kept)
+            if (p.name != "N")
+                values.push_back(p.value);
+        EXPECT_EQ(values, (std::vector<std::string>{"v1", "v2", "v3", "caf\xC3\xA9\\nb\\;c", "v5"})) << once;
+    }
+}
+
 TEST(VCardWrite, NewUidsAreDistinctUuids)
 {
     const std::string a = contacts::NewUid(), b = contacts::NewUid();
