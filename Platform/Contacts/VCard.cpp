@@ -215,10 +215,9 @@ private:
         for (const FieldRule& rule : kFields) {
             if (line.name != rule.property || rule.telType)
                 continue;
-            std::string& field = m_contact.*rule.field;
-            if (!field.empty() || m_taken(rule.field))
+            if (Taken(rule.field))
                 return false;
-            field = m_values->Text(line);
+            m_contact.*rule.field = m_values->Text(line);
             m_took.push_back(rule.field);
             return true;
         }
@@ -235,9 +234,9 @@ private:
                 break;
             }
         }
-        if (!target || m_taken(target))
+        if (!target || Taken(target))
             target = &Contact::other;
-        if (m_taken(target))
+        if (Taken(target))
             return false;
         std::string number = m_values->Text(line);
         // 4.0 writes a number as a tel: URI.
@@ -250,7 +249,7 @@ private:
         return true;
     }
 
-    bool m_taken(std::string Contact::*field) const
+    bool Taken(std::string Contact::*field) const
     {
         return std::find(m_took.begin(), m_took.end(), field) != m_took.end();
     }
@@ -277,7 +276,9 @@ std::string KeptLine(const Property& p, Version version)
     std::string mediaType;
     for (const auto& param : p.params) {
         if (p.binary && version == Version::k40 && param.first == "TYPE") {
-            mediaType = "image/" + lines::Lower(param.second);
+            // 2.1 and 3.0 name the format alone ("JPEG", "WAVE"); a data URI wants its media type.
+            const std::string format = lines::Lower(param.second);
+            mediaType = format.find('/') != std::string::npos ? format : (p.name == "SOUND" ? "audio/" : "image/") + format;
             continue;
         }
         line += ParamText(param);
