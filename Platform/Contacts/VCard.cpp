@@ -121,7 +121,7 @@ public:
     std::string Clean(const std::string& bytes)
     {
         std::string out = DecoderFor("UTF-8")->ToUtf8(bytes);
-        return out == bytes ? out : codepage::AnsiToUtf8(bytes);
+        return out == bytes || m_ansiIsUtf8 ? out : codepage::AnsiToUtf8(bytes);
     }
 
     // The kept form of a line: decoded where 2.1 encoded it, so it can be written
@@ -169,6 +169,7 @@ private:
     }
 
     std::vector<std::pair<std::string, std::unique_ptr<codepage::CharsetDecoder>>> m_decoders;
+    const bool m_ansiIsUtf8 = lines::EqualsIgnoreCase(codepage::AnsiCodeSet(), "UTF-8");
 };
 
 class CardBuilder {
@@ -191,14 +192,17 @@ public:
         if (name == "N" && m_nameFromN.empty())
             m_nameFromN = NameFromN(m_values->Decoded(line));
         const bool mapped = std::any_of(std::begin(kFields), std::end(kFields), [&](const FieldRule& r) { return name == r.property; });
-        if (mapped && m_values->Text(line).empty())
-            return; // an empty name or number says nothing, and takes no field from the next one
-        if (name == "FN" && m_hasFn)
-            return; // one name: a second FN (another language) is not kept either
-        if (name == "FN")
-            m_hasFn = true;
-        if (name == "TEL" ? TakeNumber(line) : TakeField(line))
-            return;
+        if (mapped) {
+            std::string text = m_values->Text(line);
+            if (text.empty())
+                return; // an empty name or number says nothing, and takes no field from the next one
+            if (name == "FN" && m_hasFn)
+                return; // one name: a second FN (another language) is not kept either
+            if (name == "FN")
+                m_hasFn = true;
+            if (name == "TEL" ? TakeNumber(line, std::move(text)) : TakeField(line, std::move(text)))
+                return;
+        }
         m_contact.kept.push_back(m_values->Keep(line));
     }
 
@@ -210,21 +214,21 @@ public:
     }
 
 private:
-    bool TakeField(const ContentLine& line)
+    bool TakeField(const ContentLine& line, std::string text)
     {
         for (const FieldRule& rule : kFields) {
             if (line.name != rule.property || rule.telType)
                 continue;
             if (Taken(rule.field))
                 return false;
-            m_contact.*rule.field = m_values->Text(line);
+            m_contact.*rule.field = std::move(text);
             m_took.push_back(rule.field);
             return true;
         }
         return false;
     }
 
-    bool TakeNumber(const ContentLine& line)
+    bool TakeNumber(const ContentLine& line, std::string number)
     {
         const std::vector<std::string> types = lines::Types(line);
         std::string Contact::*target = nullptr;
@@ -238,7 +242,6 @@ private:
             target = &Contact::other;
         if (Taken(target))
             return false;
-        std::string number = m_values->Text(line);
         // 4.0 writes a number as a tel: URI.
         if (number.size() >= 4 && lines::EqualsIgnoreCase(std::string_view(number).substr(0, 4), "tel:"))
             number.erase(0, 4);

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t kMaxPropertyBytes = 512;
+
 bool SameFields(const contacts::Contact& a, const contacts::Contact& b)
 {
     return a.name == b.name && a.mobile == b.mobile && a.home == b.home && a.office == b.office && a.fax == b.fax &&
@@ -71,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The driver's random bytes seldom make a card; the same bytes as a card's
     // properties do.
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
-    for (const std::string& text : {std::string(raw), AsProperties(raw)}) {
+    // Cards of a few hundred bytes cover every path; longer inputs only cost time.
+    for (const std::string& text : {std::string(raw), AsProperties(raw.substr(0, kMaxPropertyBytes))}) {
         const auto cards = contacts::ParseVCards(text);
         if (cards.empty())
             continue;

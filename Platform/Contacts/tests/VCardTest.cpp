@@ -3,6 +3,7 @@
 // written versions.
 #include "Platform/Contacts/VCard.h"
 #include "Platform/Contacts/tests/ContactFields.h"
+#include "Platform/Win/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,22 @@ TEST(VCardRead, RealWorldCardsGiveTheirFields)
         ASSERT_EQ(cards.size(), 1u);
         EXPECT_EQ(FieldsOf(cards[0]), c.expected);
     }
+}
+
+TEST(VCardRead, TextNamingNoSetIsTheAnsiCodePages)
+{
+    // A desktop program of a Western locale wrote its 2.1 cards in its code page.
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller;J\xFCrgen\r\nNOTE:caf\xC3\xA9\r\nEND:VCARD\r\n";
+    codepage::SetAnsiCodeSetForTesting("WINDOWS-1252");
+    const auto legacy = ParseVCards(card);
+    codepage::SetAnsiCodeSetForTesting("UTF-8");
+    const auto utf8 = ParseVCards(card);
+    codepage::SetAnsiCodeSetForTesting("");
+    ASSERT_EQ(legacy.size(), 1u);
+    EXPECT_EQ(legacy[0].name, "J\xC3\xBCrgen M\xC3\xBCller");
+    EXPECT_EQ(legacy[0].memo, "caf\xC3\xA9") << "text that is UTF-8 stays as it is";
+    ASSERT_EQ(utf8.size(), 1u);
+    EXPECT_EQ(utf8[0].name, "J\xEF\xBF\xBDrgen M\xEF\xBF\xBDller");
 }
 
 TEST(VCardRead, WhatTheFieldsDoNotTakeIsKept)
