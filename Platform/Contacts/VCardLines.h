@@ -23,7 +23,7 @@ std::vector<std::string> Unfold(std::string_view text);
 // False for a line that is no content line (no name, no colon).
 bool Split(std::string_view line, ContentLine& out);
 
-// The value of a parameter, empty when absent; `has` tells which.
+// The value of the first parameter of that name; null when there is none.
 const std::string* Param(const ContentLine& line, std::string_view name);
 // The comma-separated TYPE values of every TYPE parameter, lower case.
 std::vector<std::string> Types(const ContentLine& line);
