@@ -2,6 +2,9 @@
 // The serial link transport: one port (a COM port or the IrCOMM link), its
 // reader/status and writer threads, and the request/response exchange that ends
 // when a terminal pattern has been received.
+//
+// The comm records, the modem status bits and the flow-control record are the
+// serial layer's.
 #include "Platform/Serial/CommTypes.h"
 #include "Platform/Win/WinTypes.h"
 #include "Platform/Win/Window.h"
@@ -116,15 +119,9 @@ public:
 // The line-status message to the status window; posted, never sent.
 constexpr UINT WM_COMMSTATUS = WM_USER + 1000;
 // wParam of WM_COMMSTATUS.
-constexpr WPARAM COMMSTATUS_MODEM = 0;      // lParam: the modem status bits
+constexpr WPARAM COMMSTATUS_MODEM = 0;      // lParam: the modem status bits (MS_CTS_ON ...)
 constexpr WPARAM COMMSTATUS_QUEUE = 1;      // lParam: address of the status record
 constexpr WPARAM COMMSTATUS_PORTFAILED = 2; // lParam: 0
-
-// The modem status bits of a wParam 0 post.
-constexpr DWORD MS_CTS_ON = 0x10;
-constexpr DWORD MS_DSR_ON = 0x20;
-constexpr DWORD MS_RING_ON = 0x40;
-constexpr DWORD MS_RLSD_ON = 0x80;
 
 // The module-wide status record whose address travels with every wParam 1 post.
 // The reader thread rewrites it while the status window reads it, hence atomics.
@@ -132,22 +129,6 @@ struct COMM_STATUS_RECORD {
     std::atomic<DWORD> flags;      // COMSTAT flag word (bit 0: waiting for CTS)
     std::atomic<DWORD> inQueue;    // bytes in the input queue
     std::atomic<DWORD> outQueue;   // bytes in the output queue
-};
-
-// Flow control of the device control block.
-struct CFlowControl {
-    int ctsOutFlow = 1;
-    int dsrOutFlow = 0;
-    int dsrSensitivity = 0;
-    int dtrControl = DTR_CONTROL_ENABLE;
-    int rtsControl = RTS_CONTROL_HANDSHAKE;
-    int xonXoffOut = 0;
-    int xonXoffIn = 0;
-    int txContinueOnXoff = 0;
-    WORD xonLimit = 100;
-    WORD xoffLimit = 100;
-    BYTE xonChar = 0x11;
-    BYTE xoffChar = 0x13;
 };
 
 // The system error numbers COMM_Communicate returns.

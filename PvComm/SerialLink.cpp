@@ -380,18 +380,7 @@ void COMM_SetFlowControl(const CFlowControl& fc)
     std::lock_guard lock(t.portLock);
     serial::LineSettings& l = t.line;
     const serial::LineSettings before = l;
-    l.ctsOutFlow = fc.ctsOutFlow != 0;
-    l.dsrOutFlow = fc.dsrOutFlow != 0;
-    l.dsrSensitivity = fc.dsrSensitivity != 0;
-    l.dtrControl = fc.dtrControl;
-    l.rtsControl = fc.rtsControl;
-    l.xonXoffOut = fc.xonXoffOut != 0;
-    l.xonXoffIn = fc.xonXoffIn != 0;
-    l.txContinueOnXoff = fc.txContinueOnXoff != 0;
-    l.xonLimit = fc.xonLimit;
-    l.xoffLimit = fc.xoffLimit;
-    l.xonChar = fc.xonChar;
-    l.xoffChar = fc.xoffChar;
+    l.flow = fc;
     if (!(before == l) && t.connected.load() && t.portNum.load() != COMM_IRCOMM_PORT)
         SerialApplySettings();
 }

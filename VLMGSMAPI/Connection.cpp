@@ -3,9 +3,12 @@
 // when the phone has come (the line stayed up 1.5 s) and gone (down 1 s).
 #include "VLMGSMAPI/Connection.h"
 
+#include "Platform/IrDA/IrdaSocket.h"
+#include "Platform/Win/DeviceChange.h"
 #include "PvComm/PvComm.h"
 #include "VLMGSMAPI/ConnectionCache.h"
 #include "VLMGSMAPI/GsmBase.h"
+#include "VLMGSMAPI/LineState.h"
 #include "VLMGSMAPI/PortDiscovery.h"
 
 #include <atomic>
@@ -18,15 +21,8 @@ constexpr uintptr_t kTimerLineUp = 1;
 constexpr uintptr_t kTimerLineDown = 2;
 constexpr uintptr_t kTimerDeviceCheck = 3;   // a vanished port is tried again
 
-// Device-change notices of the IrCOMM port.
-constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
-constexpr WPARAM DBT_DEVICEREMOVECOMPLETE = 0x8004;
-constexpr DWORD DBT_DEVTYP_PORT = 3;
-struct DEV_BROADCAST_HDR {
-    DWORD dbch_size;
-    DWORD dbch_devicetype;
-    DWORD dbch_reserved;
-};
+// The window's own message: a close found the port open (wParam: the open it closed).
+constexpr UINT WM_PORTCLOSED = WM_USER + 1;
 
 // The line-up rule of a cable or USB port needs DSR as well as CTS, so its
 // changes must reach the window too: the transport's default reports CTS
@@ -41,27 +37,16 @@ constexpr DWORD kIrdaWakeDelayMs = 600;
 
 class CVlmGsmComm : public CWindowTarget {
 public:
-    explicit CVlmGsmComm(HWND parent) : m_parent(parent) {}
+    // The infrared layer tells the window of the phone coming into range and
+    // leaving it.
+    explicit CVlmGsmComm(HWND parent) : m_parent(parent) { irda::RegisterDeviceNotification(GetSafeHwnd()); }
     ~CVlmGsmComm() override
     {
+        irda::UnregisterDeviceNotification(GetSafeHwnd());
         DestroyTarget();
     }
 
     HWND Parent() const { return m_parent; }
-
-    bool LineUp(DWORD status) const
-    {
-        if (m_bluetooth)
-            return (status & MS_CTS_ON) != 0;
-        return (status & MS_CTS_ON) && (status & MS_DSR_ON);
-    }
-
-    bool IsConnected() const
-    {
-        if (!COMM_IsConnected())
-            return false;
-        return m_irda || LineUp(m_lineStatus);
-    }
 
     void StopTimers()
     {
@@ -70,27 +55,35 @@ public:
         KillTimer(GetSafeHwnd(), kTimerDeviceCheck);
     }
 
-    // The port kind of the port about to open.
-    void SetKind(bool irda, bool bluetooth)
-    {
-        m_irda = irda;
-        m_bluetooth = bluetooth;
-    }
-
     // The transport's line rule must be the window's: a Bluetooth port that
     // counts as up on CTS alone would otherwise end every exchange as a lost
     // link for want of DSR.
-    bool OpenTransport() const { return COMM_PortOpen(m_bluetooth); }
+    bool OpenTransport() const { return COMM_PortOpen(linestate::IsBluetooth()); }
 
-    void PortOpened() { m_portWanted = true; m_portFailed = false; }
+    void PortOpened()
+    {
+        m_failureSeen = false;
+        m_lineWasUp = false;
+        ++m_openCount;
+        m_portWanted = true;
+        m_portFailed = false;
+    }
 
     void Close()
     {
         m_portWanted = false;
         m_portFailed = false;
+        // A command closes the port when a transfer could not be ended because
+        // the device went away under it (a phone unplugged mid-download). Such a
+        // close is a port failure, not the user's: the window decides on its own
+        // thread whether to keep watching. Posted once the port's threads have
+        // ended, so their line and failure posts are ahead of it in the queue.
+        const bool wasOpen = COMM_IsConnected();
         COMM_PortClose();
+        if (wasOpen)
+            PostMessage(GetSafeHwnd(), WM_PORTCLOSED, m_openCount.load(), 0);
         StopTimers();
-        m_lineStatus = 0;
+        linestate::SetModemStatus(0);
         cache::Clear();
         m_online = false;
     }
@@ -108,6 +101,9 @@ protected:
         case WM_DEVICECHANGE:
             OnDeviceChange(wParam, lParam);
             return 1;
+        case WM_PORTCLOSED:
+            OnPortClosed(static_cast<unsigned>(wParam));
+            return 0;
         case WM_DESTROY:
             COMM_PortClose();
             return 0;
@@ -119,25 +115,36 @@ protected:
 private:
     void OnCommStatus(WPARAM kind, LPARAM status)
     {
+        // What a close needs to know of the port it closed: its device failed, or
+        // its line dropped after being up (a phone pulled out drops its lines
+        // before its device goes, and a transfer may give up on the lost line).
+        if (kind == COMMSTATUS_PORTFAILED) {
+            m_failureSeen = true;
+        } else if (kind == COMMSTATUS_MODEM) {
+            const bool up = linestate::LineUp(static_cast<DWORD>(status));
+            if (m_lineWasUp && !up)
+                m_failureSeen = true;
+            m_lineWasUp = m_lineWasUp || up;
+        }
         // A post that was on its way when the port closed says nothing of the
         // next port.
         if (!m_portWanted)
             return;
         const VLMGSM_TIMING timing = VLMGSM_GetTiming();
         if (kind == COMMSTATUS_MODEM) {
-            m_lineStatus = static_cast<DWORD>(status);
+            linestate::SetModemStatus(static_cast<DWORD>(status));
         } else if (kind == COMMSTATUS_PORTFAILED) {
             // The device is gone (a USB phone unplugged): the line is down, the
             // port is closed once that has settled, and opened again when the
             // device is back.
-            m_lineStatus = 0;
+            linestate::SetModemStatus(0);
             m_portFailed = true;
         } else {
             return;
         }
         KillTimer(GetSafeHwnd(), kTimerLineUp);
         KillTimer(GetSafeHwnd(), kTimerLineDown);
-        if (LineUp(m_lineStatus))
+        if (linestate::LineUp(linestate::ModemStatus()))
             SetTimer(GetSafeHwnd(), kTimerLineUp, timing.lineUpSettleMs);
         else
             SetTimer(GetSafeHwnd(), kTimerLineDown, timing.lineDownSettleMs);
@@ -158,7 +165,7 @@ private:
     {
         if (m_online || !m_portWanted || !COMM_IsConnected())
             return;
-        if (LineUp(m_lineStatus)) {
+        if (linestate::LineUp(linestate::ModemStatus())) {
             m_online = true;
             SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
         }
@@ -166,7 +173,7 @@ private:
 
     void OnLineSettledDown()
     {
-        if (m_online && !LineUp(m_lineStatus)) {
+        if (m_online && !linestate::LineUp(linestate::ModemStatus())) {
             m_online = false;
             cache::Clear();
             SendMessage(m_parent, WM_COMMCONNECT, 0, 0);
@@ -189,14 +196,27 @@ private:
         // A COM port announces itself through its line status; the IrCOMM link
         // is up as soon as it opens.
         m_portFailed = false;
-        if (m_irda)
+        if (linestate::IsIrda())
             SendMessage(m_parent, WM_COMMCONNECT, 1, 0);
+    }
+
+    // The port was closed while open. When its device had failed or its line
+    // had dropped (their posts come first), the port is watched as after any
+    // port failure and opened again when the device is back; the close of a
+    // sound port stays a close. An open since then has taken over.
+    void OnPortClosed(unsigned openCount)
+    {
+        if (m_portWanted || openCount != m_openCount || !m_failureSeen)
+            return;
+        m_portWanted = true;
+        m_portFailed = true;
+        SetTimer(GetSafeHwnd(), kTimerDeviceCheck, VLMGSM_GetTiming().deviceCheckMs);
     }
 
     void OnDeviceChange(WPARAM event, LPARAM data)
     {
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-        if (!m_irda || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
+        if (!linestate::IsIrda() || !header || header->dbch_devicetype != DBT_DEVTYP_PORT)
             return;
         if (event == DBT_DEVICEARRIVAL) {
             if (!COMM_IsConnected() && COMM_PortOpen(false))
@@ -211,11 +231,11 @@ private:
 
     const HWND m_parent;
     std::atomic<bool> m_online{false};
-    std::atomic<bool> m_irda{false};
-    std::atomic<bool> m_bluetooth{false};
-    std::atomic<DWORD> m_lineStatus{0};
     std::atomic<bool> m_portWanted{false};   // between an open and a close
     std::atomic<bool> m_portFailed{false};   // the device went away under the open port
+    std::atomic<bool> m_failureSeen{false};  // since the last open: a port failure or a line drop
+    std::atomic<bool> m_lineWasUp{false};    // the line was up since the last open
+    std::atomic<unsigned> m_openCount{0};
 };
 
 std::mutex g_windowMutex;
@@ -244,6 +264,7 @@ void VLMGSM_GlobalClean()
     if (window)
         window->Close();
     window.reset();
+    linestate::Reset();
     COMM_GlobalClean();
 }
 
@@ -273,11 +294,11 @@ bool VLMGSM_OpenPort(HWND parent)
         }
         window = g_window.get();
     }
-    window->SetKind(false, false);
+    linestate::SetKind(false, false);
 
     const BYTE port = COMM_GetPortNum();
     if (port != COMM_IRCOMM_PORT) {
-        window->SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
+        linestate::SetKind(false, VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), port));
         COMM_SetCommEvents(kLineEvents, kEventChar);
         if (!window->OpenTransport())
             return false;
@@ -286,7 +307,7 @@ bool VLMGSM_OpenPort(HWND parent)
         return true;
     }
 
-    window->SetKind(true, false);
+    linestate::SetKind(true, false);
     if (!COMM_PortOpen(false))
         return false;
     _CGSMBase::SetWakeValues(kIrdaWakeRounds, kIrdaWakeDelayMs);
@@ -305,8 +326,7 @@ void VLMGSM_ClosePort()
 
 bool VLMGSM_IsConnected()
 {
-    CVlmGsmComm* window = Window();
-    return window && window->IsConnected();
+    return linestate::IsConnected();
 }
 
 HWND VLMGSM_GetConnectionParent()

@@ -1,6 +1,8 @@
 // The list of cache items and the clear.
 #include "VLMGSMAPI/ConnectionCache.h"
 
+#include "VLMGSMAPI/Phonebook.h"
+
 #include <vector>
 
 namespace cache {
@@ -43,6 +45,10 @@ void Clear()
 
 namespace {
 
+Item<STORAGE_INFO> g_phonebookMe;
+Item<STORAGE_INFO> g_phonebookOther;
+Item<STORAGE_INFO> g_smsMe;
+Item<STORAGE_INFO> g_smsOther;
 Item<ORG_STORAGE_INFO> g_scheduleCounts;
 Item<ORG_STORAGE_INFO> g_anniversaryCounts;
 Item<RVC_STORAGE_INFO> g_reservedCallCounts;
@@ -51,6 +57,16 @@ Item<CALL_STORAGE_INFO> g_callCounts;
 Item<CALL_TIME> g_callTime;
 
 } // namespace
+
+Item<STORAGE_INFO>& PhonebookCounts(GSM_STORAGE storage)
+{
+    return storage == GSM_STORAGE_ME ? g_phonebookMe : g_phonebookOther;
+}
+
+Item<STORAGE_INFO>& SmsCounts(GSM_STORAGE storage)
+{
+    return storage == GSM_STORAGE_ME ? g_smsMe : g_smsOther;
+}
 
 Item<ORG_STORAGE_INFO>& ScheduleCounts() { return g_scheduleCounts; }
 Item<ORG_STORAGE_INFO>& AnniversaryCounts() { return g_anniversaryCounts; }

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <utility>
 
+// The store selector (Phonebook.h).
+enum GSM_STORAGE : int;
+
 namespace cache {
 
 // The guard of every item.
@@ -96,6 +99,26 @@ private:
     bool m_valid = false;
     T m_value{};
 };
+
+// A valid used count moves by one step of delta, never below 0 nor above the
+// total: what the system's own adds and deletes do between two queries.
+template <typename Counts>
+void MoveUsed(Item<Counts>& item, DWORD Counts::*used, DWORD Counts::*total, int delta)
+{
+    item.Adjust([&](Counts& counts) {
+        DWORD& value = counts.*used;
+        if (delta > 0 && value < counts.*total)
+            ++value;
+        else if (delta < 0 && value > 0)
+            --value;
+    });
+}
+
+// The counts of the phonebook and SMS stores: one entry for the phone memory and
+// one that every other store shares. The storage getters fill them; the
+// commands that add and delete entries move the used count in between.
+Item<STORAGE_INFO>& PhonebookCounts(GSM_STORAGE storage);
+Item<STORAGE_INFO>& SmsCounts(GSM_STORAGE storage);
 
 // The counts of the organizer lists and of the call lists, and the call-time
 // counters. The storage getters fill them; the organizer and call-record

@@ -1,12 +1,16 @@
 // The file-system commands, the paged listing and the two block transfers.
 #include "VLMGSMAPI/FileSystem.h"
 
+#include "Platform/Win/AtomicFile.h"
 #include "Platform/Win/MessageBox.h"
 #include "VLMGSMAPI/Connection.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +19,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 std::atomic<unsigned> CGSMFileSystem::SizePacket{CGSMFileSystem::kDefaultPacket};
@@ -53,8 +57,6 @@ constexpr char kListingQuestionText[] = "CME ERROR: 2000\n\nDo you want to conti
 constexpr int kMaxPacket = 64 * 1024;
 // A block length has at most this many digits.
 constexpr size_t kMaxCountDigits = 10;
-// Names tried for a download's temporary file before the download gives up.
-constexpr int kTempAttempts = 100;
 
 // The phone prompts for the next upload block.
 CTCPattern g_patPrompt(kNextBlock, true);
@@ -84,6 +86,141 @@ bool Report(const GSM_FILETRANSFER_CALLBACK& callback, GSM_FILETRANSFER_STATUS s
 {
     return callback ? callback(status, data) : true;
 }
+
+// How long a transfer waits for a callback's answer before it goes on.
+constexpr auto kAnswerWait = std::chrono::milliseconds(250);
+
+// Hands a transfer's progress to the caller's callback on a thread of its own,
+// so that no callback runs under the phone lock: a callback that waits for the
+// user, or for a window whose thread waits for the phone, never holds the phone
+// up and is never held up by it. The callbacks run one at a time, in order.
+// A quick answer counts for the block it answers; when the callback takes
+// longer, the transfer goes on and a cancel counts from the next block.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(const GSM_FILETRANSFER_CALLBACK& callback) : m_callback(callback)
+    {
+        if (m_callback)
+            m_thread = std::thread([this] { Deliver(); });
+    }
+    ~ProgressRelay() { Finish(); }
+    ProgressRelay(const ProgressRelay&) = delete;
+    ProgressRelay& operator=(const ProgressRelay&) = delete;
+
+    // A status whose answer counts; false once a callback has asked to cancel.
+    bool Report(GSM_FILETRANSFER_STATUS status, const GSM_FS_FILEHEADER& header)
+    {
+        Event event{status};
+        event.header = header;
+        return Ask(std::move(event));
+    }
+    bool Report(GSM_FILETRANSFER_STATUS status, const GSM_FS_BLOCKINFO& block)
+    {
+        Event event{status};
+        event.block = block;
+        return Ask(std::move(event));
+    }
+    // A closing status: its code (or null) as the data pointer.
+    void Post(GSM_FILETRANSFER_STATUS status, GSM_ERROR code = GSM_OK)
+    {
+        Event event{status};
+        event.code = code;
+        event.closing = true;
+        Queue(std::move(event));
+    }
+    // The status whose callback asked to cancel.
+    GSM_FILETRANSFER_STATUS CancelledAt()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cancelledAt;
+    }
+    // Delivers what is left; call it without the phone lock.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Event {
+        GSM_FILETRANSFER_STATUS status;
+        GSM_FS_FILEHEADER header{};
+        GSM_FS_BLOCKINFO block{};
+        GSM_ERROR code = GSM_OK;
+        bool closing = false;
+    };
+
+    uint64_t Queue(Event event)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::move(event));
+        const uint64_t number = ++m_queued;
+        m_changed.notify_all();
+        return number;
+    }
+
+    bool Ask(Event event)
+    {
+        if (!m_callback)
+            return true;
+        const uint64_t number = Queue(std::move(event));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // Only a callback that is free to answer this report is waited for; one
+        // still busy with an earlier report is not waited for again.
+        if (m_answered + 1 == number)
+            m_changed.wait_for(lock, kAnswerWait, [&] { return m_answered >= number; });
+        return !m_cancelled;
+    }
+
+    void Deliver()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_events.empty() || m_done; });
+            if (m_events.empty())
+                return;
+            Event event = std::move(m_events.front());
+            m_events.pop_front();
+            lock.unlock();
+            bool go = true;
+            // A callback that throws cancels: nothing of the caller's crosses
+            // this thread, and the phone is still taken out of the transfer.
+            try {
+                if (event.closing)
+                    m_callback(event.status, event.code == GSM_OK ? nullptr : StatusData(event.code));
+                else if (event.status == GSM_FT_DOWNLOAD_HEADER)
+                    go = m_callback(event.status, &event.header);
+                else
+                    go = m_callback(event.status, &event.block);
+            } catch (...) {
+                go = false;
+            }
+            lock.lock();
+            if (!go && !m_cancelled) {
+                m_cancelled = true;
+                m_cancelledAt = event.status;
+            }
+            ++m_answered;
+            m_changed.notify_all();
+        }
+    }
+
+    const GSM_FILETRANSFER_CALLBACK& m_callback;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Event> m_events;
+    uint64_t m_queued = 0;
+    uint64_t m_answered = 0;
+    bool m_cancelled = false;
+    GSM_FILETRANSFER_STATUS m_cancelledAt = GSM_FT_DOWNLOAD_DONE;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 // One exchange of a single command: the connected test, then the request.
 GSM_ERROR Exchange(CCommParam& param, const std::string& request, DWORD timeoutMs)
@@ -176,38 +313,55 @@ bool EndTransfer()
         || memmem(param.response, param.responseLen, "#END>", 5) != nullptr;
 }
 
-// The reply to "##>" during a download is framed by its own byte count:
-// "+FSFR: <count>,<number>," and count raw bytes, then "#". Until they are all in,
-// no terminal pattern may end the exchange (the data may hold any of them); then
-// the patterns are tested on what follows the data. A reply of another form
-// (the final OK, an error) is left to the patterns.
-} // namespace
+// A download block is "+FSFR: <count>,<number>," and count raw bytes, then "#".
+enum class BlockHead { None, Partial, Whole };
 
-TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
+// The head of the block line in the bytes: its count and number and where the
+// data begin. Partial while the head may still be arriving; None for a reply of
+// another form (the final OK, an error) or a number of more digits than a block
+// length has.
+BlockHead ScanBlockHead(const char* response, size_t length, uint64_t (&values)[2], size_t& dataAt)
 {
     if (!response || length == 0)
-        return TCP_FRAMING_NONE;
+        return BlockHead::None;
     const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
     if (!prefix)
-        return TCP_FRAMING_NONE;
+        return BlockHead::None;
     size_t at = static_cast<size_t>(prefix - response) + kBlockPrefixLen;
-    uint64_t count = 0;
-    for (int field = 0; field < 2; ++field) {
+    for (uint64_t& value : values) {
         size_t digits = 0;
-        uint64_t value = 0;
-        while (at < length && response[at] >= '0' && response[at] <= '9' && digits <= kMaxCountDigits) {
+        value = 0;
+        while (at < length && response[at] >= '0' && response[at] <= '9') {
+            if (++digits > kMaxCountDigits)
+                return BlockHead::None;
             value = value * 10 + static_cast<uint64_t>(response[at] - '0');
             ++at;
-            ++digits;
         }
         if (at == length)
-            return digits <= kMaxCountDigits ? TCP_FRAMING_PARTIAL : TCP_FRAMING_NONE;
+            return BlockHead::Partial;
         if (digits == 0 || response[at] != ',')
-            return TCP_FRAMING_NONE;   // not a block line: the parser will say so
+            return BlockHead::None;
         ++at;
-        if (field == 0)
-            count = value;
     }
+    dataAt = at;
+    return BlockHead::Whole;
+}
+
+} // namespace
+
+// Until a block's bytes are all in, no terminal pattern may end the exchange (the
+// data may hold any of them); then the patterns are tested on what follows the
+// data. A reply of another form is left to the patterns.
+TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWORD* offset, void*)
+{
+    uint64_t values[2] = {0, 0};
+    size_t at = 0;
+    switch (ScanBlockHead(response, length, values, at)) {
+    case BlockHead::None: return TCP_FRAMING_NONE;
+    case BlockHead::Partial: return TCP_FRAMING_PARTIAL;
+    case BlockHead::Whole: break;
+    }
+    const uint64_t count = values[0];
     // A block that cannot fit the response is no block: the patterns decide, and
     // the parser reports it.
     if (at + count + 1 > CCommParam::kMaxResponseLen)
@@ -220,113 +374,25 @@ TCPFraming CGSMFileSystem::BlockFraming(const char* response, DWORD length, DWOR
 
 namespace {
 
-// The download's temporary file: a unique name in the target's own folder, so
-// the rename over the target is one step on one file system. Unless committed it
-// is removed, so a failed or cancelled download leaves the old target as it was.
-class TemporaryTarget {
-public:
-    explicit TemporaryTarget(const std::string& target) : m_target(target) {}
-    ~TemporaryTarget() { Discard(); }
-    TemporaryTarget(const TemporaryTarget&) = delete;
-    TemporaryTarget& operator=(const TemporaryTarget&) = delete;
-
-    bool Create()
-    {
-        const std::filesystem::path target(m_target);
-        if (target.filename().empty())
+// The download's temporary file (an AtomicFile in the target's own folder) read
+// back for its CRC-32 before it is renamed over the target.
+bool ChecksumOf(const AtomicFile& temp, DWORD& crc)
+{
+    char buffer[64 * 1024];
+    crc = 0;
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(temp.Descriptor(), buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return false;
-        const std::string prefix = (target.parent_path() / ("." + target.filename().string() + ".")).string();
-        // Opened as any new file of the user's is (0666 less their umask), and
-        // never over a name that exists; mkstemp's 0600 would have to be widened
-        // by a guess at the umask.
-        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        try {
-            std::random_device random;
-            for (int attempt = 0; attempt < kTempAttempts && m_fd < 0; ++attempt) {
-                std::string path = prefix;
-                for (int i = 0; i < 6; ++i)
-                    path += kLetters[random() % (sizeof kLetters - 1)];
-                path += ".fmtmp";
-                m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                if (m_fd >= 0)
-                    m_path = path;
-                else if (errno != EEXIST)
-                    return false;
-            }
-        } catch (const std::exception&) {
-            return false;   // no source of random names
-        }
-        if (m_fd < 0)
-            return false;
-        // A replaced file keeps its permissions.
-        struct stat old {};
-        if (::stat(m_target.c_str(), &old) == 0)
-            fchmod(m_fd, old.st_mode & 07777);
-        return true;
+        if (n == 0)
+            return true;
+        crc = GSMCrc32(buffer, static_cast<size_t>(n), crc);
+        at += n;
     }
-
-    bool Write(const char* data, size_t length)
-    {
-        while (length > 0) {
-            const ssize_t n = ::write(m_fd, data, length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            length -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    // The CRC-32 of what is on disk, read back.
-    bool Checksum(DWORD& crc)
-    {
-        char buffer[64 * 1024];
-        crc = 0;
-        off_t at = 0;
-        for (;;) {
-            const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            crc = GSMCrc32(buffer, static_cast<size_t>(n), crc);
-            at += n;
-        }
-    }
-
-    // Flushed, then renamed over the target in one step.
-    bool Commit()
-    {
-        const bool synced = ::fsync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed || std::rename(m_path.c_str(), m_target.c_str()) != 0) {
-            Discard();
-            return false;
-        }
-        m_path.clear();
-        return true;
-    }
-
-    void Discard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-        m_path.clear();
-    }
-
-private:
-    std::string m_target;
-    std::string m_path;
-    int m_fd = -1;
-};
+}
 
 } // namespace
 
@@ -449,25 +515,10 @@ bool CGSMFileSystem::ParseFileHeader(const CCommParam& param, GSM_FS_FILEHEADER&
 
 bool CGSMFileSystem::ParseBlock(const char* response, DWORD length, GSM_FS_BLOCKINFO& block, const char*& data)
 {
-    if (!response || length == 0)
-        return false;
-    const char* prefix = static_cast<const char*>(memmem(response, length, kBlockPrefix, kBlockPrefixLen));
-    if (!prefix)
-        return false;
-    size_t at = static_cast<size_t>(prefix - response) + kBlockPrefixLen;
     uint64_t values[2] = {0, 0};
-    for (uint64_t& value : values) {
-        size_t digits = 0;
-        while (at < length && response[at] >= '0' && response[at] <= '9') {
-            if (++digits > kMaxCountDigits)
-                return false;
-            value = value * 10 + static_cast<uint64_t>(response[at] - '0');
-            ++at;
-        }
-        if (digits == 0 || at >= length || response[at] != ',')
-            return false;
-        ++at;
-    }
+    size_t at = 0;
+    if (ScanBlockHead(response, length, values, at) != BlockHead::Whole)
+        return false;
     // The data must be in the reply, with the "#" behind them.
     if (values[0] >= length || at + values[0] >= length || response[at + values[0]] != '#')
         return false;
@@ -644,14 +695,19 @@ GSM_ERROR CGSMFileSystem::GetContentsInfo(const std::string& path, std::vector<G
         return GSM_E_LINK_LOST;
     if (!IsOnline())
         return GSM_E_NOT_ONLINE;
-    std::lock_guard<std::recursive_mutex> session(PhoneLock());
+    std::unique_lock<std::recursive_mutex> session(PhoneLock());
     const std::string request = FormatRequest("AT+FSDL=\"%s\"\r\n", path.c_str());
     CCommParam param(request.data(), static_cast<DWORD>(request.size()));
     GSM_ERROR code = Communicate(param, kListingTimeoutMs);
     size_t from = param.requestLen;
     for (;;) {
         if (code == kListingQuestion) {
-            if (MessageBox(NULL_HWND, kListingQuestionText, "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            // The user is asked without the phone lock, so that a window whose
+            // thread waits for the phone can show the question.
+            session.unlock();
+            const int answer = MessageBox(NULL_HWND, kListingQuestionText, "", MB_YESNO | MB_ICONQUESTION);
+            session.lock();
+            if (answer != IDYES) {
                 CCommParam end(kEndTransfer);
                 Communicate(end, kNextPageTimeoutMs);
                 return GSM_E_ABORT;
@@ -684,6 +740,7 @@ GSM_ERROR CGSMFileSystem::WriteFile(const void* data, DWORD length, GSM_FILE_T f
         return GSM_E_ABORT;
 
     const std::string path = AnsiToUtf8(phonePath);
+    ProgressRelay progress(callback);
     GSM_ERROR result = GSM_OK;
     bool linkDropped = false;
     if (!Quotable({&path, &name})) {
@@ -707,24 +764,23 @@ GSM_ERROR CGSMFileSystem::WriteFile(const void* data, DWORD length, GSM_FILE_T f
             code = Communicate(block, kBlockTimeoutMs);
             if (code == GSM_E_CONTINUE || code == GSM_OK) {
                 offset += size;
-                GSM_FS_BLOCKINFO info{blockNumber, size};
-                cancelled = !Report(callback, GSM_FT_UPLOAD_BLOCK, &info);
+                cancelled = !progress.Report(GSM_FT_UPLOAD_BLOCK, GSM_FS_BLOCKINFO{blockNumber, size});
             }
             ++blockNumber;
         }
-        if (code == GSM_OK) {
-            Report(callback, GSM_FT_UPLOAD_DONE, nullptr);
-            return GSM_OK;
-        }
         result = code;
-        if (!EndTransfer()) {
+        if (code != GSM_OK && !EndTransfer()) {
             linkDropped = true;
             result = GSM_E_LINK_LOST;
         }
     }
     if (linkDropped)
         DropLink();
-    Report(callback, GSM_FT_UPLOAD_FAILED, StatusData(result));
+    if (result == GSM_OK)
+        progress.Post(GSM_FT_UPLOAD_DONE);
+    else
+        progress.Post(GSM_FT_UPLOAD_FAILED, result);
+    progress.Finish();
     return result;
 }
 
@@ -755,90 +811,117 @@ GSM_ERROR CGSMFileSystem::WriteFile(const std::string& localPath, GSM_FILE_T fil
 
 // ---- download ----------------------------------------------------------------------
 
+namespace {
+
+// The blocks, each asked for with "##>", into the temporary file: GSM_OK once
+// the phone has sent the last (its final OK), GSM_E_CONTINUE when a callback
+// cancelled, otherwise the failure.
+GSM_ERROR ReceiveBlocks(AtomicFile& temp, const GSM_FS_FILEHEADER& header, ProgressRelay& progress)
+{
+    const uint64_t announced = static_cast<uint64_t>(std::max(header.size, 0));
+    uint64_t received = 0;
+    for (;;) {
+        CCommParam block(kNextBlock);
+        block.SetFramingCheck(CGSMFileSystem::BlockFraming, nullptr);
+        const GSM_ERROR code = Base::Communicate(block, CGSMFileSystem::kBlockTimeoutMs);
+        if (code != GSM_E_CONTINUE)
+            return code;
+        GSM_FS_BLOCKINFO info{};
+        const char* data = nullptr;
+        // A phone that sends more than it announced sends no file of ours.
+        if (!CGSMFileSystem::ParseBlock(block.response, block.responseLen, info, data)
+            || received + info.byteCount > announced)
+            return GSM_E_BAD_BLOCK;
+        if (!temp.Write(data, info.byteCount))
+            return GSM_E_FAIL;
+        received += info.byteCount;
+        if (!progress.Report(GSM_FT_DOWNLOAD_BLOCK, info))
+            return GSM_E_CONTINUE;
+    }
+}
+
+// The whole file read back against the header's checksum, then renamed over the
+// target: the old target stays as it was unless this succeeds.
+GSM_ERROR CompleteDownload(AtomicFile& temp, const GSM_FS_FILEHEADER& header)
+{
+    DWORD crc = 0;
+    if (!ChecksumOf(temp, crc))
+        return GSM_E_FAIL;
+    if (crc != header.crc)
+        return GSM_E_CHECKSUM;
+    return temp.Commit() ? GSM_OK : GSM_E_FAIL;
+}
+
+// The download under the phone lock. Once the phone has accepted the request it
+// is in the transfer, and every way out other than success ends the transfer;
+// linkDropped says that could not be done.
+GSM_ERROR Download(int argument, const std::string& path, const std::string& localPath, ProgressRelay& progress,
+                   bool& linkDropped)
+{
+    CCommParam param;
+    const GSM_ERROR accepted = Quotable({&path})
+        ? Exchange(param, Base::FormatRequest("AT+FSFR=%d,\"%s\"\r\n", argument, path.c_str()),
+                   CGSMFileSystem::kDownloadRequestTimeoutMs)
+        : GSM_E_INVALIDARG;
+    if (accepted != GSM_E_CONTINUE) {
+        progress.Post(GSM_FT_DOWNLOAD_REFUSED, accepted);
+        progress.Post(GSM_FT_DOWNLOAD_FAILED, accepted);
+        return accepted;
+    }
+
+    AtomicFile temp(localPath);
+    GSM_FS_FILEHEADER header;
+    GSM_ERROR code = GSM_OK;
+    bool reportFailure = true;
+    if (!temp.Create()) {
+        progress.Post(GSM_FT_DOWNLOAD_FAILED, GSM_E_NO_TEMP_FILE);
+        reportFailure = false;
+        code = GSM_E_FAIL;
+    } else if (!CGSMFileSystem::ParseFileHeader(param, header)) {
+        // Without the header there is neither a size to hold the blocks to nor a
+        // checksum to test them by.
+        code = GSM_E_INVALIDARG;
+    } else if (!progress.Report(GSM_FT_DOWNLOAD_HEADER, header)) {
+        reportFailure = false;
+        code = GSM_E_ABORT;
+    } else {
+        code = ReceiveBlocks(temp, header, progress);
+        if (code == GSM_E_CONTINUE && progress.CancelledAt() == GSM_FT_DOWNLOAD_HEADER) {
+            reportFailure = false;
+            code = GSM_E_ABORT;   // the header's answer came after the first blocks
+        } else if (code == GSM_OK) {
+            code = CompleteDownload(temp, header);
+        }
+        if (code == GSM_OK) {
+            progress.Post(GSM_FT_DOWNLOAD_DONE);
+            return GSM_OK;
+        }
+    }
+    temp.Discard();
+    if (reportFailure)
+        progress.Post(GSM_FT_DOWNLOAD_FAILED, code);
+    if (!EndTransfer()) {
+        linkDropped = true;
+        return GSM_E_LINK_LOST;
+    }
+    return code;
+}
+
+} // namespace
+
 GSM_ERROR CGSMFileSystem::ReadFile(int argument, const std::string& phonePath, const std::string& localPath,
                                    const GSM_FILETRANSFER_CALLBACK& callback)
 {
-    const std::string path = AnsiToUtf8(phonePath);
-    GSM_ERROR code = GSM_OK;
+    ProgressRelay progress(callback);
     bool linkDropped = false;
+    GSM_ERROR code = GSM_OK;
     {
         std::lock_guard<std::recursive_mutex> session(PhoneLock());
-        CCommParam param;
-        if (!Quotable({&path}))
-            code = GSM_E_INVALIDARG;
-        else
-            code = Exchange(param, FormatRequest("AT+FSFR=%d,\"%s\"\r\n", argument, path.c_str()),
-                            kDownloadRequestTimeoutMs);
-        if (code != GSM_E_CONTINUE) {
-            Report(callback, GSM_FT_DOWNLOAD_REFUSED, StatusData(code));
-            Report(callback, GSM_FT_DOWNLOAD_FAILED, StatusData(code));
-            return code;
-        }
-
-        TemporaryTarget temp(localPath);
-        if (!temp.Create()) {
-            Report(callback, GSM_FT_DOWNLOAD_FAILED, StatusData(GSM_E_NO_TEMP_FILE));
-            if (EndTransfer())
-                return GSM_E_FAIL;
-            linkDropped = true;
-        } else {
-            GSM_FS_FILEHEADER header;
-            const bool headerParsed = ParseFileHeader(param, header);
-            if (headerParsed && !Report(callback, GSM_FT_DOWNLOAD_HEADER, &header)) {
-                temp.Discard();
-                if (EndTransfer())
-                    return GSM_E_ABORT;
-                linkDropped = true;
-            } else {
-                uint64_t received = 0;
-                for (;;) {
-                    CCommParam block(kNextBlock);
-                    block.SetFramingCheck(BlockFraming, nullptr);
-                    code = Communicate(block, kBlockTimeoutMs);
-                    if (code == GSM_E_CONTINUE) {
-                        GSM_FS_BLOCKINFO info{};
-                        const char* data = nullptr;
-                        // A phone that sends more than it announced sends no file of ours.
-                        if (!ParseBlock(block.response, block.responseLen, info, data)
-                            || (headerParsed && received + info.byteCount > static_cast<uint64_t>(std::max(header.size, 0)))) {
-                            code = GSM_E_BAD_BLOCK;
-                            break;
-                        }
-                        if (!temp.Write(data, info.byteCount)) {
-                            code = GSM_E_FAIL;
-                            break;
-                        }
-                        received += info.byteCount;
-                        if (!Report(callback, GSM_FT_DOWNLOAD_BLOCK, &info))
-                            break;   // cancelled: code stays "continue"
-                        continue;
-                    }
-                    if (code == GSM_OK) {
-                        DWORD crc = 0;
-                        if (!temp.Checksum(crc))
-                            code = GSM_E_FAIL;
-                        else if (crc != header.crc)
-                            code = GSM_E_CHECKSUM;
-                        else if (!temp.Commit())
-                            code = GSM_E_FAIL;   // the old target stays as it was
-                        else {
-                            Report(callback, GSM_FT_DOWNLOAD_DONE, nullptr);
-                            return GSM_OK;
-                        }
-                    }
-                    break;
-                }
-                temp.Discard();
-                Report(callback, GSM_FT_DOWNLOAD_FAILED, StatusData(code));
-                if (!EndTransfer())
-                    linkDropped = true;
-            }
-        }
+        code = Download(argument, AnsiToUtf8(phonePath), localPath, progress, linkDropped);
     }
-    if (linkDropped) {
+    if (linkDropped)
         DropLink();
-        return GSM_E_LINK_LOST;
-    }
+    progress.Finish();
     return code;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Platform/Win/CodePage.h"
 #include "Platform/Win/ResourceLibrary.h"
-#include "VLMGSMAPI/Connection.h"
+#include "VLMGSMAPI/LineState.h"
 
 #include <atomic>
 #include <chrono>
@@ -110,7 +110,7 @@ void VLMGSM_SetTiming(const VLMGSM_TIMING& timing)
 
 bool _CGSMBase::IsOpened()
 {
-    return VLMGSM_IsConnected();
+    return linestate::IsConnected();
 }
 
 bool _CGSMBase::IsOnline()

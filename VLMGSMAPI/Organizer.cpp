@@ -15,7 +15,31 @@ namespace {
 
 constexpr size_t kFullGroup = 7;
 constexpr size_t kShortGroup = 4;
-constexpr size_t kToDoValues = 26;
+
+// The places of the to-do entry's 26 integers; those not named are not used
+// and written 0.
+enum ToDoPosition : size_t {
+    kEnable = 0,
+    kDone = 1,
+    kLevel = 2,
+    kUntilFlag = 3,
+    kAlarm = 4,
+    kUntilMinute = 10,
+    kUntilHour = 11,
+    kDoneWeekday = 12,
+    kDoneDay = 13,
+    kDoneMonth = 14,
+    kDoneYear = 15,
+    kDoneMinute = 17,
+    kDoneHour = 18,
+    kWrittenWeekday = 19,
+    kWrittenDay = 20,
+    kWrittenMonth = 21,
+    kWrittenYear = 22,
+    kWrittenMinute = 24,
+    kWrittenHour = 25,
+    kToDoValues = 26,
+};
 constexpr int kNoDoneYear = 2000;   // the done date of an entry not done: 2000-01-01
 constexpr int kUnknownPart = -1;
 
@@ -82,19 +106,36 @@ void AnniversaryFromEntry(const GSM_ORG_ENTRY& entry, COleDateTime& date, int& a
     text = entry.texts[0];
 }
 
-// The to-do layout, integers 1 to 26 at v[0] to v[25].
+// The done and write dates are each a full date group without its second (the
+// place stays 0): weekday, day, month, year, -, minute, hour from `at` on.
+static_assert(kDoneMinute == kDoneWeekday + 5 && kDoneHour == kDoneWeekday + 6);
+static_assert(kWrittenMinute == kWrittenWeekday + 5 && kWrittenHour == kWrittenWeekday + 6);
+
+void PlaceToDoDate(std::vector<int>& v, size_t at, const COleDateTime& date)
+{
+    const DateParts p(date);
+    v[at] = p.weekday;
+    v[at + 1] = p.day;
+    v[at + 2] = p.month;
+    v[at + 3] = p.year;
+    v[at + 5] = p.minute;
+    v[at + 6] = p.hour;
+}
+
+// The to-do entry by its named places.
 void ToDoFromEntry(const GSM_ORG_ENTRY& entry, unsigned long& flags, int& alarmFlag, COleDateTime& until,
                    COleDateTime& done, COleDateTime& written, std::string& text)
 {
     const int* v = entry.values.data();
-    flags = (static_cast<unsigned long>(v[2]) & GSM_TODO_LEVEL) | (v[0] != 0 ? GSM_TODO_ENABLE : 0)
-          | (v[1] != 0 ? GSM_TODO_DONE : 0) | (v[3] != 0 ? GSM_TODO_UNTIL : 0);
-    alarmFlag = v[4];
+    flags = (static_cast<unsigned long>(v[kLevel]) & GSM_TODO_LEVEL) | (v[kEnable] != 0 ? GSM_TODO_ENABLE : 0)
+          | (v[kDone] != 0 ? GSM_TODO_DONE : 0) | (v[kUntilFlag] != 0 ? GSM_TODO_UNTIL : 0);
+    alarmFlag = v[kAlarm];
     // The until date has no day of its own: it takes the write date's.
-    until = COleDateTime(v[22], v[21], v[20], v[11], v[10], 0);
-    done = (flags & GSM_TODO_DONE) ? COleDateTime(v[15], v[14], v[13], v[18], v[17], 0)
-                                   : COleDateTime(kNoDoneYear, 1, 1, 0, 0, 0);
-    written = COleDateTime(v[22], v[21], v[20], v[25], v[24], 0);
+    until = COleDateTime(v[kWrittenYear], v[kWrittenMonth], v[kWrittenDay], v[kUntilHour], v[kUntilMinute], 0);
+    done = (flags & GSM_TODO_DONE)
+        ? COleDateTime(v[kDoneYear], v[kDoneMonth], v[kDoneDay], v[kDoneHour], v[kDoneMinute], 0)
+        : COleDateTime(kNoDoneYear, 1, 1, 0, 0, 0);
+    written = COleDateTime(v[kWrittenYear], v[kWrittenMonth], v[kWrittenDay], v[kWrittenHour], v[kWrittenMinute], 0);
     text = entry.texts[0];
 }
 
@@ -261,39 +302,26 @@ void CGSMToDoList::ReadToDoList(unsigned int index, unsigned long* flags, int* a
     StoreOutput(alarmFlag, flag);
 }
 
-// Integers 1 to 26 at v[0] to v[25]; the unused ones, the until time without an
-// alarm and the done date of an entry not done are 0.
+// The unused integers, the until time without an alarm and the done date of an
+// entry not done are 0.
 void CGSMToDoList::WriteToDoList(unsigned int oldIndex, unsigned long flags, int alarmFlag, const COleDateTime& until,
                                  const COleDateTime& done, const COleDateTime& written, const std::string& text,
                                  int& newIndex)
 {
     std::vector<int> v(kToDoValues, 0);
-    v[0] = (flags & GSM_TODO_ENABLE) ? 1 : 0;
-    v[1] = (flags & GSM_TODO_DONE) ? 1 : 0;
-    v[2] = static_cast<int>(flags & GSM_TODO_LEVEL);
-    v[3] = (flags & GSM_TODO_UNTIL) ? 1 : 0;
-    v[4] = alarmFlag;
+    v[kEnable] = (flags & GSM_TODO_ENABLE) ? 1 : 0;
+    v[kDone] = (flags & GSM_TODO_DONE) ? 1 : 0;
+    v[kLevel] = static_cast<int>(flags & GSM_TODO_LEVEL);
+    v[kUntilFlag] = (flags & GSM_TODO_UNTIL) ? 1 : 0;
+    v[kAlarm] = alarmFlag;
     if (alarmFlag != 0) {
         const DateParts u(until);
-        v[10] = u.minute;
-        v[11] = u.hour;
+        v[kUntilMinute] = u.minute;
+        v[kUntilHour] = u.hour;
     }
-    if (flags & GSM_TODO_DONE) {
-        const DateParts d(done);
-        v[12] = d.weekday;
-        v[13] = d.day;
-        v[14] = d.month;
-        v[15] = d.year;
-        v[17] = d.minute;
-        v[18] = d.hour;
-    }
-    const DateParts w(written);
-    v[19] = w.weekday;
-    v[20] = w.day;
-    v[21] = w.month;
-    v[22] = w.year;
-    v[24] = w.minute;
-    v[25] = w.hour;
+    if (flags & GSM_TODO_DONE)
+        PlaceToDoDate(v, kDoneWeekday, done);
+    PlaceToDoDate(v, kWrittenWeekday, written);
     WriteEntry(static_cast<int>(oldIndex), WriteRequest(GSM_ORG_TODO, v, {text}), newIndex);
 }
 

@@ -10,19 +10,6 @@
 
 namespace {
 
-// A valid used count moves by one, never below 0 nor above the total.
-template <typename Counts>
-void MoveCount(cache::Item<Counts>& item, DWORD Counts::*used, DWORD Counts::*total, int delta)
-{
-    item.Adjust([&](Counts& counts) {
-        DWORD& value = counts.*used;
-        if (delta > 0 && value < counts.*total)
-            ++value;
-        else if (delta < 0 && value > 0)
-            --value;
-    });
-}
-
 struct ListShape {
     const char* family;        // "AT+<family>R?" and so on
     const char* readPrefix;    // the prefix of the count and entry answers
@@ -35,13 +22,13 @@ struct ListShape {
 
 const ListShape kShapes[] = {
     {"SCX", "SCXR: ", "SCXW: ", 3, 15, 1,
-     [](int delta) { MoveCount(cache::ScheduleCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
+     [](int delta) { cache::MoveUsed(cache::ScheduleCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
     {"ANX", "ANXR: ", "ANXW: ", 3, 12, 1,
-     [](int delta) { MoveCount(cache::AnniversaryCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
+     [](int delta) { cache::MoveUsed(cache::AnniversaryCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
     {"RCX", "RCXR: ", "RCXW: ", 5, 15, 3,
-     [](int delta) { MoveCount(cache::ReservedCallCounts(), &RVC_STORAGE_INFO::value1, &RVC_STORAGE_INFO::value2, delta); }},
+     [](int delta) { cache::MoveUsed(cache::ReservedCallCounts(), &RVC_STORAGE_INFO::value1, &RVC_STORAGE_INFO::value2, delta); }},
     {"TOX", "TOXR: ", "TOXW: ", 3, 26, 1,
-     [](int delta) { MoveCount(cache::ToDoCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
+     [](int delta) { cache::MoveUsed(cache::ToDoCounts(), &ORG_STORAGE_INFO::used, &ORG_STORAGE_INFO::total, delta); }},
 };
 
 constexpr size_t kMaxCounts = 5;
@@ -85,9 +72,15 @@ bool _CGSMOrganizer::ParseEntry(const CCommParam& param, GSM_ORG_KIND kind, GSM_
     return true;
 }
 
+// No entry has index 0 (a rewrite of 0 would add one): an answer without an
+// index above 0 has none.
 bool _CGSMOrganizer::ParseNewIndex(const CCommParam& param, GSM_ORG_KIND kind, int& newIndex)
 {
-    return RecordFields(param, Shape(kind).writePrefix).Int("\r\n", newIndex).Parsed();
+    int index = 0;
+    if (!RecordFields(param, Shape(kind).writePrefix).Int("\r\n", index).Parsed() || index <= 0)
+        return false;
+    newIndex = index;
+    return true;
 }
 
 // ---- requests -------------------------------------------------------------------
@@ -158,10 +151,11 @@ GSM_ERROR _CGSMOrganizer::TryWrite(const std::string& request, int& newIndex)
 // The phone cannot rewrite an entry in place: a rewrite deletes the old entry
 // and writes the new one, all under the phone lock. So that a write that fails
 // after the delete does not lose the entry, the old entry is read first; after
-// the failed write it is written back as the phone gave it, and the write's
-// failure is thrown with newIndex set to where the old entry now is. Only when
-// that fails as well (the link went, or the old texts cannot be sent back) is
-// GSM_E_ORG_ENTRY_LOST thrown: the entry is gone from the phone.
+// the failed write it is written back as the phone gave it, newIndex is set to
+// where it now is, and the write's failure is thrown. When the phone refuses
+// that as well (or the old texts cannot be sent back), GSM_E_ORG_ENTRY_LOST says
+// the entry is gone. A link lost on the way is link loss: what the phone holds
+// is then not known, and nothing more can be sent.
 void _CGSMOrganizer::WriteEntry(int oldIndex, const std::string& request, int& newIndex)
 {
     std::lock_guard<std::recursive_mutex> session(PhoneLock());
@@ -182,8 +176,15 @@ void _CGSMOrganizer::WriteEntry(int oldIndex, const std::string& request, int& n
     const GSM_ERROR code = TryWrite(request, newIndex);
     if (code == GSM_OK)
         return;
+    if (code == GSM_E_LINK_LOST)
+        throw _gsm_error(GSM_E_LINK_LOST, nullptr);
+    if (restore.empty())
+        throw _gsm_error(GSM_E_ORG_ENTRY_LOST, nullptr);
     int restoredIndex = 0;
-    if (restore.empty() || TryWrite(restore, restoredIndex) != GSM_OK)
+    const GSM_ERROR restored = TryWrite(restore, restoredIndex);
+    if (restored == GSM_E_LINK_LOST)
+        throw _gsm_error(GSM_E_LINK_LOST, nullptr);
+    if (restored != GSM_OK)
         throw _gsm_error(GSM_E_ORG_ENTRY_LOST, nullptr);
     newIndex = restoredIndex;
     throw _gsm_error(code, nullptr);

@@ -8,14 +8,101 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 namespace {
 
-// The delimiters of an entry line, named by their characters.
-constexpr char kQuoteCommaQuote[] = "\",\"";
-constexpr char kQuoteComma[] = "\",";
-constexpr char kCommaQuote[] = ",\"";
-constexpr char kQuote[] = "\"";
+struct Tokens : _CGSMBase {
+    using _CGSMBase::GetToken;
+};
+
+// One field of an entry line: a quoted text or a number, and the member of the
+// record it fills.
+struct PbField {
+    std::string GSM_PB_ITEM::*text;
+    int GSM_PB_ITEM::*number;
+
+    bool IsText() const { return text != nullptr; }
+};
+
+constexpr PbField Text(std::string GSM_PB_ITEM::*member) { return {member, nullptr}; }
+constexpr PbField Number(int GSM_PB_ITEM::*member) { return {nullptr, member}; }
+
+// The fields of each layout behind the index, in line order. The required ones
+// make an entry; the model's tail behind them may be missing or break off.
+constexpr PbField kSimFields[] = {Text(&GSM_PB_ITEM::mobile), Number(&GSM_PB_ITEM::mobileType),
+                                  Text(&GSM_PB_ITEM::name)};
+constexpr PbField kBasicFields[] = {
+    Text(&GSM_PB_ITEM::mobile), Number(&GSM_PB_ITEM::mobileType), Text(&GSM_PB_ITEM::name),
+    Text(&GSM_PB_ITEM::home),   Number(&GSM_PB_ITEM::homeType),   Text(&GSM_PB_ITEM::office),
+    Number(&GSM_PB_ITEM::officeType), Text(&GSM_PB_ITEM::fax),    Number(&GSM_PB_ITEM::faxType),
+    Text(&GSM_PB_ITEM::other),  Number(&GSM_PB_ITEM::otherType),  Text(&GSM_PB_ITEM::email),
+    Text(&GSM_PB_ITEM::url)};
+constexpr PbField kSecondNameFields[] = {
+    Text(&GSM_PB_ITEM::mobile), Number(&GSM_PB_ITEM::mobileType), Text(&GSM_PB_ITEM::name),
+    Text(&GSM_PB_ITEM::secondName), Text(&GSM_PB_ITEM::home),     Number(&GSM_PB_ITEM::homeType),
+    Text(&GSM_PB_ITEM::office), Number(&GSM_PB_ITEM::officeType), Text(&GSM_PB_ITEM::fax),
+    Number(&GSM_PB_ITEM::faxType), Text(&GSM_PB_ITEM::other),     Number(&GSM_PB_ITEM::otherType),
+    Text(&GSM_PB_ITEM::email),  Text(&GSM_PB_ITEM::url)};
+constexpr PbField kIndexTail[] = {Number(&GSM_PB_ITEM::groupIndex), Number(&GSM_PB_ITEM::iconIndex),
+                                  Number(&GSM_PB_ITEM::alert)};
+constexpr PbField kMediaTail[] = {
+    Text(&GSM_PB_ITEM::memo),          Number(&GSM_PB_ITEM::callerGroup), Number(&GSM_PB_ITEM::melodyAppId),
+    Number(&GSM_PB_ITEM::melodyIndex), Number(&GSM_PB_ITEM::graphicIndex), Number(&GSM_PB_ITEM::graphicAppId),
+    Text(&GSM_PB_ITEM::melodyFile),    Text(&GSM_PB_ITEM::graphicFile)};
+
+struct PbLayout {
+    std::span<const PbField> required;
+    std::span<const PbField> tail;
+};
+
+PbLayout LayoutOf(GSM_STORAGE storage, GSM_PB_LAYOUT layout)
+{
+    if (storage != GSM_STORAGE_ME)
+        return {kSimFields, {}};
+    switch (layout) {
+    case GSM_PB_LAYOUT_B: return {kBasicFields, kIndexTail};
+    case GSM_PB_LAYOUT_C: return {kBasicFields, kMediaTail};
+    case GSM_PB_LAYOUT_D: return {kSecondNameFields, kMediaTail};
+    default: return {kBasicFields, {}};
+    }
+}
+
+// Where a field ends, by its kind and the kind of the field behind it: a text at
+// its closing quote and the comma (and the next text's opening quote), a number
+// at its comma (and that quote). The last field of a line ends at the quote of a
+// text or at the CR behind a number.
+const char* Delimiter(const PbField& field, const PbField* next)
+{
+    if (field.IsText())
+        return !next ? "\"" : next->IsText() ? "\",\"" : "\",";
+    return !next ? "\r" : next->IsText() ? ",\"" : ",";
+}
+
+// The fields of a run, each up to its delimiter; the position behind the last,
+// or null at the first field that is not there (those read so far are kept).
+// In a tail that breaks off, the last field sent ends with the line.
+const char* ReadFields(const char* p, std::span<const PbField> fields, GSM_PB_ITEM& e, bool breaksOff = false)
+{
+    for (size_t i = 0; i < fields.size() && p; ++i) {
+        const PbField& f = fields[i];
+        const char* delimiter = Delimiter(f, i + 1 < fields.size() ? &fields[i + 1] : nullptr);
+        const char* lineEnd = f.IsText() ? "\"\r" : "\r";
+        if (f.IsText()) {
+            std::string value;
+            const char* next = Tokens::GetToken(p, delimiter, value);
+            if (next || (breaksOff && Tokens::GetToken(p, lineEnd, value)))
+                e.*f.text = std::move(value);
+            p = next;
+        } else {
+            const char* next = Tokens::GetToken(p, delimiter, &(e.*f.number));
+            if (!next && breaksOff)
+                Tokens::GetToken(p, lineEnd, &(e.*f.number));
+            p = next;
+        }
+    }
+    return p;
+}
 
 // The answer line behind the prefix, its line end included, so that no field of
 // a short or damaged line is looked for in the lines behind it. Empty when the
@@ -100,7 +187,8 @@ bool CGSMPhonebook::ParseRestriction(std::string_view response, GSM_STORAGE stor
     return true;
 }
 
-bool CGSMPhonebook::ParseItem(std::string_view response, GSM_STORAGE storage, GSM_PB_LAYOUT layout, GSM_PB_ITEM& item)
+bool CGSMPhonebook::ParseItem(std::string_view response, GSM_STORAGE storage, GSM_PB_LAYOUT layout,
+                             GSM_PB_ITEM& item, int* answeredIndex)
 {
     // A NUL the phone sends inside a text reads as a space.
     std::string text(response);
@@ -109,82 +197,42 @@ bool CGSMPhonebook::ParseItem(std::string_view response, GSM_STORAGE storage, GS
     if (!AnswerLine(text, "CPBR: ", line))
         return false;
 
+    const PbLayout fields = LayoutOf(storage, layout);
     GSM_PB_ITEM e = item;
     int index = 0;
-    const char* p = GetToken(line.c_str(), kCommaQuote, &index);
-    p = GetToken(p, kQuoteComma, e.mobile);
-    p = GetToken(p, kCommaQuote, &e.mobileType);
-    if (storage != GSM_STORAGE_ME) {
-        p = GetToken(p, kQuote, e.name);
-        if (!p)
-            return false;
-        e.url.clear();
-        item = e;
-        return true;
-    }
-
-    p = GetToken(p, kQuoteCommaQuote, e.name);
-    if (layout == GSM_PB_LAYOUT_D)
-        p = GetToken(p, kQuoteCommaQuote, e.secondName);
-    p = GetToken(p, kQuoteComma, e.home);
-    p = GetToken(p, kCommaQuote, &e.homeType);
-    p = GetToken(p, kQuoteComma, e.office);
-    p = GetToken(p, kCommaQuote, &e.officeType);
-    p = GetToken(p, kQuoteComma, e.fax);
-    p = GetToken(p, kCommaQuote, &e.faxType);
-    p = GetToken(p, kQuoteComma, e.other);
-    p = GetToken(p, kCommaQuote, &e.otherType);
-    p = GetToken(p, kQuoteCommaQuote, e.email);
-    p = GetToken(p, kQuote, e.url);
+    const char* p = GetToken(line.c_str(), ",\"", &index);
+    p = ReadFields(p, fields.required, e);
     if (!p)
         return false;
-
-    // The model's extra fields may be missing; then they keep their values. A
-    // tail that begins but breaks off is a damaged answer, not a shorter entry.
-    if (layout == GSM_PB_LAYOUT_B && p[0] == ',') {
-        p = GetToken(p + 1, ",", &e.groupIndex);
-        p = GetToken(p, ",", &e.iconIndex);
-        p = GetToken(p, "\r", &e.alert);
-    } else if ((layout == GSM_PB_LAYOUT_C || layout == GSM_PB_LAYOUT_D) && p[0] == ',' && p[1] == '"') {
-        p = GetToken(p + 2, kQuoteComma, e.memo);
-        p = GetToken(p, ",", &e.callerGroup);
-        p = GetToken(p, ",", &e.melodyAppId);
-        p = GetToken(p, ",", &e.melodyIndex);
-        p = GetToken(p, ",", &e.graphicIndex);
-        p = GetToken(p, kCommaQuote, &e.graphicAppId);
-        p = GetToken(p, kQuoteCommaQuote, e.melodyFile);
-        p = GetToken(p, kQuote, e.graphicFile);
-    }
-    if (!p)
-        return false;
+    // The entry is read once its required fields are. The model's tail may be
+    // missing, or break off where the phone stopped: the fields it did not send
+    // keep their values.
+    if (!fields.tail.empty() && p[0] == ',' && (!fields.tail.front().IsText() || p[1] == '"'))
+        ReadFields(p + (fields.tail.front().IsText() ? 2 : 1), fields.tail, e, true);
     e.url.clear();
-    item = e;
+    item = std::move(e);
+    if (answeredIndex)
+        *answeredIndex = index;
     return true;
 }
 
 std::string CGSMPhonebook::WriteRequest(GSM_STORAGE storage, GSM_PB_LAYOUT layout, int index, const GSM_PB_ITEM& e)
 {
-    if (storage != GSM_STORAGE_ME) {
-        // "AT+CPBW=<index>" alone would delete the slot.
-        if (e.mobile.empty())
-            throw _gsm_error(GSM_E_INVALIDARG, nullptr);
-        return FormatRequest("AT+CPBW=%d,\"%s\",%d,\"%s\"\r\n", index, QuotedField(e.mobile), e.mobileType,
-                             QuotedField(e.name));
+    // "AT+CPBW=<index>" alone would delete the slot.
+    if (storage != GSM_STORAGE_ME && e.mobile.empty())
+        throw _gsm_error(GSM_E_INVALIDARG, nullptr);
+    const PbLayout fields = LayoutOf(storage, layout);
+    std::string request = FormatRequest("AT+CPBW=%d", index);
+    for (std::span<const PbField> run : {fields.required, fields.tail}) {
+        for (const PbField& f : run) {
+            if (f.text == &GSM_PB_ITEM::url)
+                request += ",\"\"";   // never sent
+            else if (f.IsText())
+                request += FormatRequest(",\"%s\"", QuotedField(e.*f.text));
+            else
+                request += FormatRequest(",%d", e.*f.number);
+        }
     }
-
-    std::string request = FormatRequest("AT+CPBW=%d,\"%s\",%d,\"%s\",", index, QuotedField(e.mobile), e.mobileType,
-                                        QuotedField(e.name));
-    if (layout == GSM_PB_LAYOUT_D)
-        request += FormatRequest("\"%s\",", QuotedField(e.secondName));
-    request += FormatRequest("\"%s\",%d,\"%s\",%d,\"%s\",%d,\"%s\",%d,\"%s\",\"\"", QuotedField(e.home), e.homeType,
-                             QuotedField(e.office), e.officeType, QuotedField(e.fax), e.faxType, QuotedField(e.other),
-                             e.otherType, QuotedField(e.email));
-    if (layout == GSM_PB_LAYOUT_B)
-        request += FormatRequest(",%d,%d,%d", e.groupIndex, e.iconIndex, e.alert);
-    if (layout == GSM_PB_LAYOUT_C || layout == GSM_PB_LAYOUT_D)
-        request += FormatRequest(",\"%s\",%d,%d,%d,%d,%d,\"%s\",\"%s\"", QuotedField(e.memo), e.callerGroup,
-                                 e.melodyAppId, e.melodyIndex, e.graphicIndex, e.graphicAppId,
-                                 QuotedField(e.melodyFile), QuotedField(e.graphicFile));
     return request + "\r\n";
 }
 
@@ -230,12 +278,16 @@ void CGSMPhonebook::ReadItem(GSM_STORAGE storage, int index, GSM_PB_ITEM* item, 
         SelectStorage(storage);
     const GSM_PB_LAYOUT layout = PhonebookLayout(VLMGSM_GetModelId());
     // An answer without its entry line is not tried again: an empty slot may well
-    // be answered with a bare OK.
+    // be answered with a bare OK. Nor is the entry of another slot the one asked
+    // for: taking it would copy that entry here.
     bool parsed = false;
+    GSM_PB_ITEM read = *item;
     GSM_COMMAND command;
     command.request = FormatRequest("AT+CPBR=%d\r\n", index);
     command.parse = [&](const CCommParam& param) {
-        parsed = ParseItem(Response(param), storage, layout, *item);
+        read = *item;
+        int answered = 0;
+        parsed = ParseItem(Response(param), storage, layout, read, &answered) && answered == index;
         return true;
     };
     const GSM_ERROR code = TryCommand(command);
@@ -243,6 +295,7 @@ void CGSMPhonebook::ReadItem(GSM_STORAGE storage, int index, GSM_PB_ITEM* item, 
         throw _gsm_error(GSM_E_PB_UNPARSED, nullptr);
     if (code != GSM_OK)
         throw _gsm_error(code, nullptr);
+    *item = std::move(read);
 }
 
 void CGSMPhonebook::WriteItem(GSM_STORAGE storage, int index, const GSM_PB_ITEM* item, bool select)

@@ -79,7 +79,8 @@ public:
     // Selects the store, then asks its limits; for a store other than the phone
     // memory the url, e-mail and memo lengths stay as the caller had them.
     void GetRestriction(GSM_STORAGE storage, GSM_PB_RESTRICTION* restriction);
-    // An answer that does not parse fails with GSM_E_PB_UNPARSED at once.
+    // An answer that does not parse, or answers another index, fails with
+    // GSM_E_PB_UNPARSED at once.
     void ReadItem(GSM_STORAGE storage, int index, GSM_PB_ITEM* item, bool select);
     // The entry in the layout of the store (and, for the phone memory, of the
     // connected model). A text that cannot stand between quotes, and an entry of
@@ -92,7 +93,11 @@ public:
     // answer is not there. The outputs change only when the answer parsed.
     static bool ParseStorageInfo(std::string_view response, unsigned int& used, unsigned int& total);
     static bool ParseRestriction(std::string_view response, GSM_STORAGE storage, GSM_PB_RESTRICTION& restriction);
-    static bool ParseItem(std::string_view response, GSM_STORAGE storage, GSM_PB_LAYOUT layout, GSM_PB_ITEM& item);
+    // An entry is read once its required fields are; the model's tail fields
+    // the phone did not send keep their values. The index the phone answered
+    // goes to answeredIndex when it is not null.
+    static bool ParseItem(std::string_view response, GSM_STORAGE storage, GSM_PB_LAYOUT layout, GSM_PB_ITEM& item,
+                          int* answeredIndex = nullptr);
     // The write request; throws _gsm_error with GSM_E_INVALIDARG as WriteItem does.
     static std::string WriteRequest(GSM_STORAGE storage, GSM_PB_LAYOUT layout, int index, const GSM_PB_ITEM& item);
 };

@@ -3,6 +3,7 @@
 
 #include "Platform/Serial/PortMap.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -11,7 +12,7 @@ std::mutex g_listMutex;
 std::vector<GSM_PORTINFO> g_portList;
 VLMGSM_DEVICE_SOURCE g_deviceSource;
 
-std::vector<serial::SerialDevice> PresentDevices()
+std::optional<std::vector<serial::SerialDevice>> PresentDevices()
 {
     VLMGSM_DEVICE_SOURCE source;
     {
@@ -41,9 +42,18 @@ bool AppendToList(const GSM_PORTINFO& port, void* list)
 
 bool VLMGSM_EnumPorts(VLMGSM_PORTENUM_PROC callback, void* user)
 {
-    if (!callback)
+    if (!callback) {
+        errno = EINVAL;
         return false;
-    for (const serial::PortRecord& record : serial::PortMap::ListPorts(PresentDevices())) {
+    }
+    errno = 0;
+    const auto devices = PresentDevices();
+    if (!devices) {
+        if (errno == 0)
+            errno = ENODEV;
+        return false;
+    }
+    for (const serial::PortRecord& record : serial::PortMap::ListPorts(*devices)) {
         GSM_PORTINFO port;
         port.portName = record.portName;
         port.friendlyName = record.friendlyName.empty() || record.hardwareId.empty() ? record.portName
@@ -72,10 +82,12 @@ GSM_PORTINFO VLMGSM_ClassifyPort(const GSM_PORTINFO& port)
     return entry;
 }
 
-std::vector<GSM_PORTINFO> VLMGSM_RefreshPortList()
+std::vector<GSM_PORTINFO> VLMGSM_RefreshPortList(bool* ok)
 {
     std::vector<GSM_PORTINFO> ports;
-    VLMGSM_EnumPorts(AppendToList, &ports);
+    const bool walked = VLMGSM_EnumPorts(AppendToList, &ports);
+    if (ok)
+        *ok = walked;
     std::lock_guard<std::mutex> lock(g_listMutex);
     g_portList = ports;
     return ports;

@@ -9,6 +9,7 @@
 #include "VLMGSMAPI/VlmGsmApi.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct GSM_PORTINFO {
 // Called with each port found; false stops the walk.
 using VLMGSM_PORTENUM_PROC = bool (*)(const GSM_PORTINFO& port, void* user);
 
-// Walks the ports. False for a null callback.
+// Walks the ports. False, with errno set, for a null callback (EINVAL) or when
+// the serial devices cannot be discovered (udev cannot be asked); then no port is
+// walked, since kept entries without their devices' names would pass a Bluetooth
+// port off as a cable port.
 VLMGSMAPI_API bool VLMGSM_EnumPorts(VLMGSM_PORTENUM_PROC callback, void* user);
 
 // The list builder's rule for one entry: the enumerated name is the port name;
@@ -30,8 +34,9 @@ VLMGSMAPI_API bool VLMGSM_EnumPorts(VLMGSM_PORTENUM_PROC callback, void* user);
 VLMGSMAPI_API GSM_PORTINFO VLMGSM_ClassifyPort(const GSM_PORTINFO& port);
 VLMGSMAPI_API bool VLMGSM_IsInfraredPort(const GSM_PORTINFO& port);
 
-// Enumerates anew into the process's port list and returns a copy of it.
-VLMGSMAPI_API std::vector<GSM_PORTINFO> VLMGSM_RefreshPortList();
+// Enumerates anew into the process's port list and returns a copy of it; ok
+// (when given) says whether the enumeration succeeded.
+VLMGSMAPI_API std::vector<GSM_PORTINFO> VLMGSM_RefreshPortList(bool* ok = nullptr);
 // The port list as the last enumeration left it.
 VLMGSMAPI_API std::vector<GSM_PORTINFO> VLMGSM_GetPortList();
 
@@ -41,6 +46,7 @@ VLMGSMAPI_API std::vector<GSM_PORTINFO> VLMGSM_GetPortList();
 VLMGSMAPI_API bool VLMGSM_IsBluetoothPort(const std::vector<GSM_PORTINFO>& ports, BYTE portNum);
 
 // Where the serial devices come from: the serial layer's discovery, or for tests
-// a list of their own (null goes back to the discovery).
-using VLMGSM_DEVICE_SOURCE = std::function<std::vector<serial::SerialDevice>()>;
+// a list of their own, or nothing for a discovery that fails (null goes back to
+// the discovery).
+using VLMGSM_DEVICE_SOURCE = std::function<std::optional<std::vector<serial::SerialDevice>>()>;
 VLMGSMAPI_API void VLMGSM_SetSerialDeviceSource(VLMGSM_DEVICE_SOURCE source);

@@ -8,31 +8,12 @@
 
 namespace {
 
-constexpr int kMaxDigits = 10;
-
-bool StrictInteger(std::string_view field, int& out)
+// A number field is one field of its answer line: no delimiter of the line's
+// structure in it, so a line with a field too many or too few never yields a
+// record and no field runs on into the lines behind it.
+bool OneField(std::string_view field)
 {
-    size_t i = 0;
-    while (i < field.size() && field[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+'))
-        negative = field[i++] == '-';
-    const size_t digits = field.size() - i;
-    if (digits == 0 || digits > kMaxDigits)
-        return false;
-    int64_t value = 0;
-    for (; i < field.size(); ++i) {
-        if (field[i] < '0' || field[i] > '9')
-            return false;
-        value = value * 10 + (field[i] - '0');
-    }
-    if (negative)
-        value = -value;
-    if (value < INT32_MIN || value > INT32_MAX)
-        return false;
-    out = static_cast<int>(value);
-    return true;
+    return field.find_first_of(",\"\r\n") == std::string_view::npos;
 }
 
 } // namespace
@@ -44,22 +25,30 @@ RecordFields::RecordFields(const CCommParam& param, const char* prefix)
 
 RecordFields& RecordFields::Int(const char* delimiter, int& out)
 {
+    uint32_t value = 0;
+    if (Number(delimiter, value))
+        out = static_cast<int>(static_cast<int32_t>(value));
+    return *this;
+}
+
+bool RecordFields::Number(const char* delimiter, uint32_t& out)
+{
     std::string field;
     m_next = GetToken(m_next, delimiter, field);
-    if (m_next && !StrictInteger(field, out))
+    if (m_next && !OneField(field))
         m_next = nullptr;
-    return *this;
+    if (!m_next)
+        return false;
+    out = ReadNumber(field);
+    return true;
 }
 
 RecordFields& RecordFields::Counts(size_t count, unsigned int* out)
 {
     for (size_t i = 0; i < count && m_next; ++i) {
-        int value = 0;
-        Int(i + 1 < count ? "," : "\r\n", value);
-        if (value < 0)
-            m_next = nullptr;
-        else
-            out[i] = static_cast<unsigned int>(value);
+        uint32_t value = 0;
+        if (Number(i + 1 < count ? "," : "\r\n", value))
+            out[i] = value;
     }
     return *this;
 }

@@ -6,6 +6,7 @@
 #include "VLMGSMAPI/GsmBase.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class RecordFields : private _CGSMBase {
@@ -13,11 +14,11 @@ public:
     // The answer behind the echo of the request and the answer prefix.
     RecordFields(const CCommParam& param, const char* prefix);
 
-    // A decimal integer that fits 32 bits, blanks and a sign allowed before it;
-    // anything else in its place stops the reading, so a line with a field too
-    // many or too few never yields a record.
+    // A number by the command base's rule (blanks and a sign before the digits,
+    // no digits give 0, the low 32 bits kept). A field that holds a comma, a
+    // quote or a line end is no number: the reading stops there.
     RecordFields& Int(const char* delimiter, int& out);
-    // `count` counts (integers not below 0), ended by commas and the last by
+    // `count` unsigned counts by the same rule, ended by commas and the last by
     // CR LF.
     RecordFields& Counts(size_t count, unsigned int* out);
     // The bytes up to the delimiter, as received.
@@ -31,6 +32,8 @@ public:
     bool Parsed() const { return m_next != nullptr; }
 
 private:
+    bool Number(const char* delimiter, uint32_t& out);
+
     const char* m_next;
 };
 

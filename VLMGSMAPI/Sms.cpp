@@ -146,15 +146,21 @@ bool CGSMSMS::IsSendableBody(std::string_view body)
 
 bool CGSMSMS::ParseStorageInfo(std::string_view response, unsigned int& used, unsigned int& total)
 {
+    // The first pair only: the total ends at the comma behind it. A count
+    // without digits is no count, not an empty store.
     const std::string text(response);
-    unsigned int u = 0, t = 0;
+    std::string u, t;
     const char* p = TrimLeft(text.c_str(), "CPMS: ");
-    p = GetToken(p, ",", &u);
-    p = GetToken(p, kLineEnd, &t);   // the first pair only: the number ends at the comma
-    if (!p)
+    p = GetToken(p, ",", u);
+    p = GetToken(p, kLineEnd, t);
+    const auto hasDigit = [](const std::string& field) {
+        const size_t at = field.find_first_not_of(" \t");
+        return at != std::string::npos && field[at] >= '0' && field[at] <= '9';
+    };
+    if (!p || !hasDigit(u) || !hasDigit(t))
         return false;
-    used = u;
-    total = t;
+    used = ReadNumber(u);
+    total = ReadNumber(t);
     return true;
 }
 
@@ -300,7 +306,9 @@ void CGSMSMS::GetStorageInfo(GSM_STORAGE storage, unsigned int* used, unsigned i
     if (!used || !total)
         throw _gsm_error(GSM_E_POINTER, nullptr);
     GSM_COMMAND command;
-    command.request = FormatRequest("AT+CPMS=\"%s\"\r\n", StorageWord(storage));
+    // The store is named for reading and deleting and for writing: one word
+    // alone selects only the first, and a message saved would land elsewhere.
+    command.request = FormatRequest("AT+CPMS=\"%s\",\"%s\"\r\n", StorageWord(storage), StorageWord(storage));
     command.parse = [&](const CCommParam& param) { return ParseStorageInfo(Response(param), *used, *total); };
     RunCommand(command);
 }

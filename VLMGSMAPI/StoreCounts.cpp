@@ -1,48 +1,21 @@
-// The cached store counts.
+// The storage getters of the phonebook and SMS stores and the moves of their
+// used counts.
 #include "VLMGSMAPI/StoreCounts.h"
 
+#include "VLMGSMAPI/ConnectionCache.h"
 #include "VLMGSMAPI/Sms.h"
 
-#include <algorithm>
 
 namespace storecounts {
-namespace {
-
-cache::Item<STORAGE_INFO> g_phonebookMe;
-cache::Item<STORAGE_INFO> g_phonebookOther;
-cache::Item<STORAGE_INFO> g_smsMe;
-cache::Item<STORAGE_INFO> g_smsOther;
-
-void Move(cache::Item<STORAGE_INFO>& item, int delta)
-{
-    item.Adjust([delta](STORAGE_INFO& info) {
-        if (delta < 0)
-            info.used = info.used > static_cast<DWORD>(-delta) ? info.used + delta : 0;
-        else
-            info.used = std::min<DWORD>(info.used + static_cast<DWORD>(delta), info.total);
-    });
-}
-
-} // namespace
-
-cache::Item<STORAGE_INFO>& Phonebook(GSM_STORAGE storage)
-{
-    return storage == GSM_STORAGE_ME ? g_phonebookMe : g_phonebookOther;
-}
-
-cache::Item<STORAGE_INFO>& Sms(GSM_STORAGE storage)
-{
-    return storage == GSM_STORAGE_ME ? g_smsMe : g_smsOther;
-}
 
 void AdjustPhonebookUsed(GSM_STORAGE storage, int delta)
 {
-    Move(Phonebook(storage), delta);
+    cache::MoveUsed(cache::PhonebookCounts(storage), &STORAGE_INFO::used, &STORAGE_INFO::total, delta);
 }
 
 void AdjustSmsUsed(GSM_STORAGE storage, int delta)
 {
-    Move(Sms(storage), delta);
+    cache::MoveUsed(cache::SmsCounts(storage), &STORAGE_INFO::used, &STORAGE_INFO::total, delta);
 }
 
 } // namespace storecounts
@@ -63,7 +36,7 @@ void NoCounts(STORAGE_INFO& info)
 
 bool VLMGSM_GetPboStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refresh)
 {
-    return storecounts::Phonebook(storage).Get(info, refresh, [storage](STORAGE_INFO& value) {
+    return cache::PhonebookCounts(storage).Get(info, refresh, [storage](STORAGE_INFO& value) {
         unsigned int used = 0, total = 0;
         CGSMPhonebook().GetStorageInfo(storage, &used, &total);
         value = STORAGE_INFO{used, total};
@@ -73,7 +46,7 @@ bool VLMGSM_GetPboStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refr
 
 bool VLMGSM_GetSmsStorageInfo(GSM_STORAGE storage, STORAGE_INFO& info, bool refresh)
 {
-    return storecounts::Sms(storage).Get(info, refresh, [storage](STORAGE_INFO& value) {
+    return cache::SmsCounts(storage).Get(info, refresh, [storage](STORAGE_INFO& value) {
         unsigned int used = 0, total = 0;
         CGSMSMS().GetStorageInfo(storage, &used, &total);
         value = STORAGE_INFO{used, total};

@@ -32,6 +32,10 @@ function(quillon_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLON_TEST=1"
     TIMEOUT 600)
+  # Window tests: scripts/screenshots runs these for the screenshots they save.
+  if(Q_GUI)
+    set_tests_properties(${name} PROPERTIES LABELS gui)
+  endif()
 endfunction()
 
 # quillon_fuzz(NAME SOURCE [LINKS ...])

@@ -1,6 +1,7 @@
 // The simulated IrDA backend: devices in range and the sockets connected to them.
 #include "Platform/IrDA/IrdaSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace irda {
 namespace {
 
 struct Device {
-    SimulatedDevice spec;
+    SimulatedDevice device;
     std::string received;
     bool present = true;
 };
@@ -30,6 +31,7 @@ struct Backend {
     std::map<uint32_t, std::shared_ptr<Device>> devices;
     std::map<Socket, SocketState> sockets;
     Socket nextSocket = 1;
+    std::vector<HWND> listeners;   // windows told of devices coming and going
 };
 
 Backend& backend()
@@ -49,6 +51,17 @@ std::shared_ptr<Device> findDevice(Backend& b, const uint8_t id[4])
 {
     auto it = b.devices.find(addressOf(id));
     return it == b.devices.end() ? nullptr : it->second;
+}
+
+// The infrared port's device header: posted notices point at it, so it lives as
+// long as the library.
+const DEV_BROADCAST_HDR kPortHeader = {sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_PORT, 0};
+
+// Posted outside the backend's lock: the windows' threads take the notice in turn.
+void notify(const std::vector<HWND>& listeners, WPARAM event)
+{
+    for (HWND window : listeners)
+        PostMessage(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&kPortHeader));
 }
 
 } // namespace
@@ -79,13 +92,13 @@ bool EnumerateDevices(Socket socket, void* buffer, std::size_t bufferSize)
     auto* list = static_cast<DEVICELIST*>(buffer);
     const std::size_t room = (bufferSize - offsetof(DEVICELIST, Device)) / sizeof(IRDA_DEVICE_INFO);
     uint32_t stored = 0;
-    for (const auto& [address, device] : b.devices) {
+    for (const auto& [address, entry] : b.devices) {
         if (stored == room)
             break;
         IRDA_DEVICE_INFO& info = list->Device[stored++];
         std::memset(&info, 0, sizeof info);
         std::memcpy(info.irdaDeviceID, &address, sizeof address);
-        std::strncpy(info.irdaDeviceName, device->spec.name.c_str(), kDeviceNameSize);
+        std::strncpy(info.irdaDeviceName, entry->device.name.c_str(), kDeviceNameSize);
     }
     list->numDevice = stored;
     return true;
@@ -96,11 +109,11 @@ bool QueryIas(Socket socket, const uint8_t deviceId[4], const std::string& class
 {
     Backend& b = backend();
     std::lock_guard lock(b.mutex);
-    auto device = findDevice(b, deviceId);
-    if (!b.sockets.count(socket) || !device || className != "IrDA:IrCOMM" || attributeName != "Parameters")
+    auto entry = findDevice(b, deviceId);
+    if (!b.sockets.count(socket) || !entry || className != "IrDA:IrCOMM" || attributeName != "Parameters")
         return false;
-    *attributeType = device->spec.parametersType;
-    *octets = device->spec.parameters;
+    *attributeType = entry->device.parametersType;
+    *octets = entry->device.parameters;
     return true;
 }
 
@@ -120,10 +133,10 @@ bool Connect(Socket socket, const uint8_t deviceId[4], const std::string& servic
     Backend& b = backend();
     std::lock_guard lock(b.mutex);
     auto it = b.sockets.find(socket);
-    auto device = findDevice(b, deviceId);
-    if (it == b.sockets.end() || !device || device->spec.refusesConnect || serviceName != "IrDA:IrCOMM")
+    auto entry = findDevice(b, deviceId);
+    if (it == b.sockets.end() || !entry || entry->device.refusesConnect || serviceName != "IrDA:IrCOMM")
         return false;
-    it->second.peer = device;
+    it->second.peer = entry;
     return true;
 }
 
@@ -140,7 +153,7 @@ long Send(Socket socket, const char* bytes, std::size_t length)
             return -1;
         peer = it->second.peer;
         peer->received += sent;
-        answer = peer->spec.answer;
+        answer = peer->device.answer;
     }
     // The far end answers outside the backend's lock, as a remote phone would.
     const std::string reply = answer ? answer(sent) : std::string();
@@ -191,36 +204,69 @@ void Interrupt(Socket socket)
     b.changed.notify_all();
 }
 
-void InstallSimulatedDevice(SimulatedDevice spec)
+void InstallSimulatedDevice(SimulatedDevice device)
 {
-    Backend& b = backend();
-    std::lock_guard lock(b.mutex);
-    auto device = std::make_shared<Device>();
-    const uint32_t address = spec.address;
-    device->spec = std::move(spec);
-    b.devices[address] = std::move(device);
+    std::vector<HWND> listeners;
+    {
+        Backend& b = backend();
+        std::lock_guard lock(b.mutex);
+        auto entry = std::make_shared<Device>();
+        const uint32_t address = device.address;
+        entry->device = std::move(device);
+        const bool arrived = b.devices.count(address) == 0;
+        b.devices[address] = std::move(entry);
+        if (arrived)
+            listeners = b.listeners;
+    }
+    notify(listeners, DBT_DEVICEARRIVAL);
 }
 
 void RemoveSimulatedDevice(uint32_t address)
 {
-    Backend& b = backend();
-    std::lock_guard lock(b.mutex);
-    auto it = b.devices.find(address);
-    if (it == b.devices.end())
-        return;
-    it->second->present = false;
-    b.devices.erase(it);
-    b.changed.notify_all();
+    std::vector<HWND> listeners;
+    {
+        Backend& b = backend();
+        std::lock_guard lock(b.mutex);
+        auto it = b.devices.find(address);
+        if (it == b.devices.end())
+            return;
+        it->second->present = false;
+        b.devices.erase(it);
+        b.changed.notify_all();
+        listeners = b.listeners;
+    }
+    notify(listeners, DBT_DEVICEREMOVECOMPLETE);
 }
 
 void RemoveAllSimulatedDevices()
 {
+    std::vector<HWND> listeners;
+    {
+        Backend& b = backend();
+        std::lock_guard lock(b.mutex);
+        for (auto& [address, entry] : b.devices)
+            entry->present = false;
+        if (!b.devices.empty())
+            listeners = b.listeners;
+        b.devices.clear();
+        b.changed.notify_all();
+    }
+    notify(listeners, DBT_DEVICEREMOVECOMPLETE);
+}
+
+void RegisterDeviceNotification(HWND window)
+{
     Backend& b = backend();
     std::lock_guard lock(b.mutex);
-    for (auto& [address, device] : b.devices)
-        device->present = false;
-    b.devices.clear();
-    b.changed.notify_all();
+    if (std::find(b.listeners.begin(), b.listeners.end(), window) == b.listeners.end())
+        b.listeners.push_back(window);
+}
+
+void UnregisterDeviceNotification(HWND window)
+{
+    Backend& b = backend();
+    std::lock_guard lock(b.mutex);
+    b.listeners.erase(std::remove(b.listeners.begin(), b.listeners.end(), window), b.listeners.end());
 }
 
 std::string SimulatedDeviceReceived(uint32_t address)

@@ -8,6 +8,8 @@
 // sequence and a far end that answers what the host sends. With no device
 // installed, enumeration finds nothing.
 #include "Platform/IrDA/IrdaApi.h"
+#include "Platform/Win/DeviceChange.h"
+#include "Platform/Win/Window.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,13 @@ IRDA_API long Receive(Socket socket, char* buffer, std::size_t capacity, int tim
 // Ends the receives waiting on the socket now.
 IRDA_API void Interrupt(Socket socket);
 
+// Device-change notices: a registered window is posted WM_DEVICECHANGE with
+// DBT_DEVICEARRIVAL when a device comes into range and DBT_DEVICEREMOVECOMPLETE
+// when one leaves it, with a port device header (DEV_BROADCAST_HDR) in lParam, as
+// the system tells windows of the infrared port coming and going.
+IRDA_API void RegisterDeviceNotification(HWND window);
+IRDA_API void UnregisterDeviceNotification(HWND window);
+
 // The simulated backend.
 struct SimulatedDevice {
     uint32_t address = 0;
@@ -80,6 +89,8 @@ struct SimulatedDevice {
     std::function<std::string(const std::string& received)> answer;
 };
 
+// The device comes into range (a device of the same address is replaced, which
+// is no arrival).
 IRDA_API void InstallSimulatedDevice(SimulatedDevice device);
 // The device leaves the range: its connections are lost.
 IRDA_API void RemoveSimulatedDevice(uint32_t address);

@@ -5,36 +5,54 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kJpegQuality = 90;
+// A decoded image may take this much memory at most (a 8000 x 4000 photo at 32 bits
+// fits); the decoder refuses larger ones before it allocates.
+constexpr int kImageAllocationLimitMiB = 128;
+// Sounds are held in memory while open; phone melodies and ring tones are far smaller.
+constexpr qint64 kMaxSoundBytes = 32 * 1024 * 1024;
 
-// At most limit bytes from the file's start; nothing when it does not open or a read fails.
-std::optional<std::vector<BYTE>> readFile(const std::string& path, size_t limit)
+// The file opened for reading when it is a regular file. A FIFO or a device is no
+// media file: opening it for reading could block, reading it might never end.
+std::unique_ptr<QFile> openRegularFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<BYTE> bytes;
-    char block[64 * 1024];
-    while (bytes.size() < limit) {
-        in.read(block, std::streamsize(std::min(sizeof block, limit - bytes.size())));
-        bytes.insert(bytes.end(), block, block + in.gcount());
-        if (!in)
-            break;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    auto file = std::make_unique<QFile>();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
     }
-    if (in.bad())
+    return file;
+}
+
+// The first kMediaHeaderSize bytes, or fewer when the file is shorter.
+std::optional<std::vector<BYTE>> readHeader(QFile& file)
+{
+    std::vector<BYTE> header(kMediaHeaderSize);
+    const qint64 n = file.read(reinterpret_cast<char*>(header.data()), qint64(header.size()));
+    if (n < 0)
         return std::nullopt;
-    return bytes;
+    header.resize(size_t(n));
+    return header;
 }
 
 const char* qtFormatName(MO_MEDIA_FORMAT format)
@@ -53,22 +71,86 @@ struct Decoded {
     MO_MEDIA_TYPE type = MO_TYPE_NONE;
 };
 
-// The first frame, decoded as the format the bytes showed; a GIF of more than one frame is an
-// image of the other kind.
-std::optional<Decoded> decodeImage(const std::vector<BYTE>& bytes, MO_MEDIA_FORMAT format)
+// Whether a GIF holds a second image, found by walking its blocks from the start
+// without decoding them: the walk ends at the second image, the trailer or the
+// first byte that is no block, so bytes behind the image are never read.
+bool gifHasSecondImage(QFile& file)
 {
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    QBuffer device(&data);
-    device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device, qtFormatName(format));
+    constexpr int kScreenDescriptorEnd = 13;
+    constexpr char kExtension = 0x21, kImage = 0x2C;
+    constexpr BYTE kColourTableFlag = 0x80;
+    const auto colourTableBytes = [](BYTE flags) { return (flags & kColourTableFlag) ? 3 * (2 << (flags & 7)) : 0; };
+    char byte = 0;
+    const auto next = [&](BYTE& out) {
+        if (!file.getChar(&byte))
+            return false;
+        out = BYTE(byte);
+        return true;
+    };
+    // Data sub-blocks: a length byte and that many bytes, until a length of 0.
+    const auto skipSubBlocks = [&] {
+        for (BYTE length = 0; next(length);) {
+            if (length == 0)
+                return true;
+            if (!file.seek(file.pos() + length))
+                return false;
+        }
+        return false;
+    };
+    QByteArray screen = file.seek(0) ? file.read(kScreenDescriptorEnd) : QByteArray();
+    if (screen.size() != kScreenDescriptorEnd
+        || !file.seek(kScreenDescriptorEnd + colourTableBytes(BYTE(screen[10]))))
+        return false;
+    int images = 0;
+    for (BYTE introducer = 0; next(introducer);) {
+        if (introducer == BYTE(kExtension)) {
+            BYTE label = 0;
+            if (!next(label) || !skipSubBlocks())
+                return false;
+        } else if (introducer == BYTE(kImage)) {
+            if (++images == 2)
+                return true;
+            const QByteArray descriptor = file.read(9);   // position, size, flags
+            BYTE codeSize = 0;
+            if (descriptor.size() != 9 || !file.seek(file.pos() + colourTableBytes(BYTE(descriptor[8])))
+                || !next(codeSize) || !skipSubBlocks())
+                return false;
+        } else {
+            return false;   // the trailer or no block at all
+        }
+    }
+    return false;
+}
+
+// The first frame, decoded from the file as the format the bytes showed, through a
+// reader that takes what it needs as it goes and refuses an image too large to hold;
+// a GIF of more than one frame is an image of the other kind.
+std::optional<Decoded> decodeImage(QFile& file, MO_MEDIA_FORMAT format)
+{
+    if (!file.seek(0))
+        return std::nullopt;
+    QImageReader reader(&file, qtFormatName(format));
     reader.setDecideFormatFromContent(false);
-    const bool animated = format == MO_FORMAT_GIF && reader.imageCount() > 1;
+    reader.setAllocationLimit(kImageAllocationLimitMiB);
     Decoded decoded;
     decoded.image = reader.read();
     if (decoded.image.isNull())
         return std::nullopt;
+    const bool animated = format == MO_FORMAT_GIF && gifHasSecondImage(file);
     decoded.type = animated ? MO_TYPE_OTHER_IMAGE : MO_TYPE_STILL_IMAGE;
     return decoded;
+}
+
+// A sound's bytes, whole; nothing when it is too large to hold or a read fails.
+std::optional<std::vector<BYTE>> readSound(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size > kMaxSoundBytes || !file.seek(0))
+        return std::nullopt;
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    if (file.read(reinterpret_cast<char*>(bytes.data()), size) != size)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -84,29 +166,33 @@ CMediaControl::~CMediaControl() { ReleaseMedia(); }
 
 BOOL CMediaControl::OpenMediaFile(const std::string& path)
 {
-    // A file of no known format is not read beyond its header.
-    const MO_MEDIA_FORMAT format = GetFileFormat(path);
-    if (format == MO_FORMAT_UNKNOWN)
+    // Format and header come from the first bytes; a file of no known format, or
+    // with a header that is not sound, is read no further.
+    const auto file = openRegularFile(path);
+    const auto header = file ? readHeader(*file) : std::nullopt;
+    if (!header)
         return FALSE;
-    const auto bytes = readFile(path, SIZE_MAX);
-    if (!bytes || SniffMediaFormat(bytes->data(), bytes->size()) != format
-        || !ValidateMediaHeader(format, bytes->data(), bytes->size()))
+    const MO_MEDIA_FORMAT format = SniffMediaFormat(header->data(), header->size());
+    if (format == MO_FORMAT_UNKNOWN || !ValidateMediaHeader(format, header->data(), header->size()))
         return FALSE;
 
     QImage image;
+    std::vector<BYTE> sound;
     MO_MEDIA_TYPE type = MO_TYPE_NONE;
     if (qtFormatName(format)) {
-        auto decoded = decodeImage(*bytes, format);
+        auto decoded = decodeImage(*file, format);
         if (!decoded)
             return FALSE;
         image = std::move(decoded->image);
         type = decoded->type;
-    } else if (format == MO_FORMAT_MMF) {
-        if (!mmf::ReadContents(bytes->data(), bytes->size()))
-            return FALSE;
-        type = MO_TYPE_MELODY;
     } else {
-        type = MO_TYPE_OTHER_SOUND;
+        auto bytes = readSound(*file);
+        if (!bytes)
+            return FALSE;
+        if (format == MO_FORMAT_MMF && !mmf::ReadContents(bytes->data(), bytes->size()))
+            return FALSE;
+        sound = std::move(*bytes);
+        type = format == MO_FORMAT_MMF ? MO_TYPE_MELODY : MO_TYPE_OTHER_SOUND;
     }
 
     ReleaseMedia();
@@ -114,8 +200,7 @@ BOOL CMediaControl::OpenMediaFile(const std::string& path)
     m_type = type;
     m_format = format;
     m_image = std::move(image);
-    if (isSound())
-        m_sound = std::move(*bytes);
+    m_sound = std::move(sound);
     return TRUE;
 }
 
@@ -140,7 +225,8 @@ void CMediaControl::ReleaseMedia()
 
 MO_MEDIA_FORMAT CMediaControl::GetFileFormat(const std::string& path)
 {
-    const auto header = readFile(path, kMediaHeaderSize);
+    const auto file = openRegularFile(path);
+    const auto header = file ? readHeader(*file) : std::nullopt;
     return header ? SniffMediaFormat(header->data(), header->size()) : MO_FORMAT_UNKNOWN;
 }
 

@@ -67,6 +67,7 @@ bool validPng(const BYTE* h)
 // The RIFF length covers at least the "WAVE" form type.
 bool validWav(const BYTE* h) { return littleEndian32(h + 4) >= 4; }
 
+static_assert(mmf::kHeadSize <= kMediaHeaderSize, "the MMF head lies within the bytes the checks look at");
 bool validMmf(const BYTE* h) { return mmf::IsValidHeader(h, kMediaHeaderSize); }
 
 // The check of the rest of a format's header once its signature matched; none for a format

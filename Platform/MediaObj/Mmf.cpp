@@ -1,7 +1,5 @@
 #include "Platform/MediaObj/Mmf.h"
 
-#include "Platform/MediaObj/MediaFormat.h"
-
 #include <cstring>
 #include <utility>
 
@@ -31,7 +29,7 @@ struct Head {
 
 std::optional<Head> readHead(const BYTE* bytes, size_t length)
 {
-    if (length < kMediaHeaderSize || !HasSignature(bytes, length))
+    if (length < kHeadSize || !HasSignature(bytes, length))
         return std::nullopt;
     Head head;
     head.declared = bigEndian32(bytes + 4);

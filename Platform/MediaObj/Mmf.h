@@ -16,6 +16,9 @@
 namespace mmf {
 
 constexpr size_t kChunkHeaderSize = 8;
+// The file's fixed head: the "MMMD" and "CNTI" chunk headers and the first four
+// contents-information fields.
+constexpr size_t kHeadSize = 2 * kChunkHeaderSize + 4;
 // The contents-information fields every MMF carries.
 constexpr size_t kContentsInfoMinSize = 5;
 // Offsets in the file of the first contents-information fields, right after the "MMMD" and

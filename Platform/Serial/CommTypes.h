@@ -52,3 +52,28 @@ constexpr DWORD CE_BREAK = 0x0010;
 
 // Bit 0 of the COMSTAT flag word: transmission waits for CTS.
 constexpr DWORD COMSTAT_CTS_HOLD = 0x0001;
+
+// The modem status bits, as the port reads them and the transport reports them.
+constexpr DWORD MS_CTS_ON = 0x10;
+constexpr DWORD MS_DSR_ON = 0x20;
+constexpr DWORD MS_RING_ON = 0x40;
+constexpr DWORD MS_RLSD_ON = 0x80;
+
+// Flow control of the device control block, as the transport's callers set it
+// and the port applies it.
+struct CFlowControl {
+    int ctsOutFlow = 1;
+    int dsrOutFlow = 0;
+    int dsrSensitivity = 0;
+    int dtrControl = DTR_CONTROL_ENABLE;
+    int rtsControl = RTS_CONTROL_HANDSHAKE;
+    int xonXoffOut = 0;
+    int xonXoffIn = 0;
+    int txContinueOnXoff = 0;
+    WORD xonLimit = 100;
+    WORD xoffLimit = 100;
+    BYTE xonChar = 0x11;
+    BYTE xoffChar = 0x13;
+
+    bool operator==(const CFlowControl&) const = default;
+};

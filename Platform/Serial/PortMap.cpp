@@ -5,6 +5,8 @@
 
 #include <libudev.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -129,15 +131,26 @@ void DescribeSerialDevice(const std::string& kernelName, const std::map<std::str
     hardwareId = vid.empty() ? std::string() : "USB\\VID_" + vid + "&PID_" + pid;
 }
 
-std::vector<SerialDevice> DiscoverSerialDevices()
+std::optional<std::vector<SerialDevice>> DiscoverSerialDevices()
 {
     std::vector<SerialDevice> devices;
+    errno = 0;
     udev* context = udev_new();
-    if (!context)
-        return devices;
+    if (!context) {
+        if (errno == 0)
+            errno = ENODEV;
+        return std::nullopt;
+    }
     udev_enumerate* walk = udev_enumerate_new(context);
-    udev_enumerate_add_match_subsystem(walk, "tty");
-    udev_enumerate_scan_devices(walk);
+    const int scanned = walk ? udev_enumerate_add_match_subsystem(walk, "tty") : -ENOMEM;
+    const int result = scanned < 0 ? scanned : udev_enumerate_scan_devices(walk);
+    if (result < 0) {
+        if (walk)
+            udev_enumerate_unref(walk);
+        udev_unref(context);
+        errno = -result;
+        return std::nullopt;
+    }
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(walk))
     {
@@ -209,7 +222,7 @@ bool PortMap::RemovePort(int number)
 
 std::vector<PortRecord> PortMap::ListPorts()
 {
-    return ListPorts(DiscoverSerialDevices());
+    return ListPorts(DiscoverSerialDevices().value_or(std::vector<SerialDevice>{}));
 }
 
 std::vector<PortRecord> PortMap::ListPorts(const std::vector<SerialDevice>& devices)

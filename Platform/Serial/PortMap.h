@@ -9,6 +9,7 @@
 #include "Platform/Serial/SerialApi.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ SERIAL_API bool IsSerialKernelName(const std::string& kernelName, const std::str
 SERIAL_API void DescribeSerialDevice(const std::string& kernelName,
                                      const std::map<std::string, std::string>& properties,
                                      std::string& friendlyBase, std::string& hardwareId);
-// The serial devices present now (libudev).
-SERIAL_API std::vector<SerialDevice> DiscoverSerialDevices();
+// The serial devices present now (libudev); nothing, with errno set, when udev
+// cannot be asked (no udev context, /sys not readable), which is not the same as
+// no devices.
+SERIAL_API std::optional<std::vector<SerialDevice>> DiscoverSerialDevices();
 
 class SERIAL_API PortMap {
 public:
@@ -62,7 +65,8 @@ public:
     static bool SetManualPort(int number, const std::string& devicePath);
     static bool RemovePort(int number);
     // Every port of the map in number order: present devices and kept entries.
-    // Devices not yet in the map get the lowest free number.
+    // Devices not yet in the map get the lowest free number. When discovery
+    // fails, the kept entries alone.
     static std::vector<PortRecord> ListPorts();
     // The same for a given device list (for tests and for callers that discovered
     // already).

@@ -143,17 +143,17 @@ bool SerialPort::Apply(const LineSettings& s)
     if (tio.c_cflag & PARENB)
         tio.c_iflag |= INPCK;
     // Hardware flow control: CTS governs output and RTS follows the input queue.
-    if (s.ctsOutFlow || s.rtsControl == RTS_CONTROL_HANDSHAKE)
+    if (s.flow.ctsOutFlow || s.flow.rtsControl == RTS_CONTROL_HANDSHAKE)
         tio.c_cflag |= CRTSCTS;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    if (s.xonXoffOut)
+    if (s.flow.xonXoffOut)
         tio.c_iflag |= IXON;
-    if (s.xonXoffIn)
+    if (s.flow.xonXoffIn)
         tio.c_iflag |= IXOFF;
-    if (s.txContinueOnXoff)
+    if (s.flow.txContinueOnXoff)
         tio.c_iflag |= IXANY;
-    tio.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
-    tio.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
+    tio.c_cc[VSTART] = static_cast<cc_t>(s.flow.xonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(s.flow.xoffChar);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
 
@@ -168,9 +168,9 @@ bool SerialPort::Apply(const LineSettings& s)
         return false;
     ctsFlow_ = (tio.c_cflag & CRTSCTS) != 0;
 
-    if (s.dtrControl == DTR_CONTROL_DISABLE)
+    if (s.flow.dtrControl == DTR_CONTROL_DISABLE)
         SetDtr(false);
-    else if (s.dtrControl == DTR_CONTROL_ENABLE)
+    else if (s.flow.dtrControl == DTR_CONTROL_ENABLE)
         SetDtr(true);
     return true;
 }

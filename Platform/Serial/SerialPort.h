@@ -20,18 +20,7 @@ struct LineSettings {
     BYTE parity = NOPARITY;
     BYTE byteSize = 8;
     BYTE stopBits = ONESTOPBIT;
-    bool ctsOutFlow = true;
-    bool dsrOutFlow = false;
-    bool dsrSensitivity = false;
-    int dtrControl = DTR_CONTROL_ENABLE;
-    int rtsControl = RTS_CONTROL_HANDSHAKE;
-    bool xonXoffOut = false;
-    bool xonXoffIn = false;
-    bool txContinueOnXoff = false;
-    WORD xonLimit = 100;
-    WORD xoffLimit = 100;
-    BYTE xonChar = 0x11;
-    BYTE xoffChar = 0x13;
+    CFlowControl flow;
     char eventChar = 0;
 
     bool operator==(const LineSettings&) const = default;

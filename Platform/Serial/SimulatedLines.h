@@ -6,20 +6,16 @@
 // layer then reads the modem status and waits for its changes through it instead
 // of TIOCMGET and TIOCMIWAIT. A device without modem lines and without a
 // registered source reports CTS and DSR on while it is open.
+#include "Platform/Serial/CommTypes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace serial {
 
-// The modem status bits as the transport reports them.
-constexpr uint32_t MS_CTS_ON = 0x10;
-constexpr uint32_t MS_DSR_ON = 0x20;
-constexpr uint32_t MS_RING_ON = 0x40;
-constexpr uint32_t MS_RLSD_ON = 0x80;
-
 struct LineSource {
-    // The current modem status bits.
+    // The current modem status bits (MS_CTS_ON ...).
     std::function<uint32_t()> modemStatus;
 };
 

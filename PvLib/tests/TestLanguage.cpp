@@ -15,7 +15,7 @@ const RES_TEXT kTexts[] = {
     {60001, kLong.c_str()},
 };
 
-const RES_TABLES kTables = {sizeof(RES_TABLES), 1031, kTexts, 3};
+const RES_TABLES kTables = {sizeof(RES_TABLES), 1031, kTexts, 3, nullptr, 0, nullptr, 0, nullptr, 0};
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // PvRes, the English language library (locale 1033): the tables it hands out.
-#include "Platform/Win/ResourceLibrary.h"
+#include "Resources/LanguageTables.h"
 
 namespace {
 
@@ -9,9 +9,6 @@ const RES_TEXT kTexts[] = {
 };
 #undef QUILLON_TEXT
 
-const RES_TABLES kTables = {sizeof(RES_TABLES), kEnglishLanguageId, kTexts,
-                            static_cast<uint32_t>(sizeof kTexts / sizeof kTexts[0])};
-
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const RES_TABLES* QuillonResourceTables() { return &kTables; }
+QUILLON_LANGUAGE_TABLES(kEnglishLanguageId, kTexts)

@@ -115,3 +115,43 @@ TEST_F(CallRecords, CachedCountsMoveOnlyForTheListOfADeletedRecord)
 }
 
 } // namespace
+
+namespace {
+
+// Phones leave a 0 out, pad a number with a blank, and count call time in
+// unsigned seconds: each is read by the integer rule of every other answer,
+// at the first try.
+TEST_F(CallRecords, NumbersAsPhonesWriteThemAreReadAtOnce)
+{
+    handset().withState([](handset::HandsetState& state) { state.data.emptyNumbers = true; });
+    handset().clearRequests();
+    COleDateTime when;
+    std::string text;
+    COleDateTimeSpan duration;
+    double last = -1;
+    calls_.ReadCallRecords(GSM_CALLTYPE_1, 2, when, text, duration, &last);   // "1,1,1,1999,,,,\"\",,,,"
+    EXPECT_EQ(when, COleDateTime(1999, 1, 1, 0, 0, 0));
+    EXPECT_EQ(duration.GetTotalSeconds(), 0);
+    EXPECT_EQ(last, 0.0);
+    EXPECT_EQ(handset().requests().size(), 1u);
+
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::vector<unsigned int> times;
+    } cases[] = {
+        {"a blank behind a number", "\r\n+LOXT: 3725 ,86400,120,7\r\n\r\nOK\r\n", {3725, 86400, 120, 7}},
+        {"beyond 2^31-1", "\r\n+LOXT: 4294967295,3000000000,0,1\r\n\r\nOK\r\n", {4294967295u, 3000000000u, 0, 1}},
+        {"empty fields", "\r\n+LOXT: ,,120,\r\n\r\nOK\r\n", {0, 0, 120, 0}},
+    };
+    for (const Case& c : cases) {
+        handset().clearRequests();
+        handset().addRule(handset::Rule::garbage("AT+LOXT", c.answer));
+        unsigned int time[4] = {9, 9, 9, 9};
+        calls_.ReadCallTime(&time[0], &time[1], &time[2], &time[3]);
+        EXPECT_EQ(std::vector<unsigned int>(time, time + 4), c.times) << c.what;
+        EXPECT_EQ(handset().requests().size(), 1u) << c.what;
+    }
+}
+
+} // namespace

@@ -2,13 +2,16 @@
 // announced once its line has stayed up, and its departure once the line has
 // stayed down or the device has gone.
 #include "VLMGSMAPI/Basic.h"
+#include "VLMGSMAPI/FileSystem.h"
 #include "VLMGSMAPI/PortDiscovery.h"
 
 #include "PhoneFixture.h"
 
 #include "Platform/IrDA/IrdaSocket.h"
+#include "tools/handset/FileSystem.h"
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -180,15 +183,59 @@ TEST_F(Connection, ClosedPortIsNotReopenedAfterAnUnplug)
     EXPECT_EQ(connects_, (std::vector<int>{1, 0}));
 }
 
+// The phone is unplugged in the middle of a download: the transfer closes the
+// port, and the connection window still watches for the device, so the phone
+// plugged back in is opened and announced again.
+TEST_F(Connection, APhoneUnpluggedMidDownloadIsFoundWhenPluggedBackIn)
+{
+    auto fs = handset::FileSystemState::sample();
+    handset().addFamily(handset::makeFileSystemFamily(fs));
+    {
+        std::lock_guard lock(fs->mutex);
+        fs->stallAtBlock = 2;
+    }
+    ASSERT_TRUE(VLMGSM_OpenPort(parent()));
+    ASSERT_TRUE(waitForConnects(1));
+    test::TempDir pc;
+
+    std::future<GSM_ERROR> download = std::async(std::launch::async, [&] {
+        return CGSMFileSystem().ReadFile(0, "/Pictures/sunset.jpg", (pc / "sunset.jpg").string(), nullptr);
+    });
+    ASSERT_TRUE(fs->waitStalled(test::kHandsetWait));
+    handset().hangUp();
+    ASSERT_TRUE(test::pumpUntil([&] { return download.wait_for(0s) == std::future_status::ready; }, test::kHandsetWait));
+    EXPECT_EQ(download.get(), GSM_E_LINK_LOST);
+    test::pumpFor(std::chrono::milliseconds(kDownSettleMs + 100));
+    EXPECT_EQ(connects_, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(VLMGSM_IsConnected());
+
+    {
+        std::lock_guard lock(fs->mutex);
+        fs->stallAtBlock = -1;
+    }
+    handset().plugIn();
+    ASSERT_TRUE(waitForConnects(3));
+    EXPECT_EQ(connects_, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(VLMGSM_IsConnected());
+    EXPECT_EQ(CGSMFileSystem().ReadFile(0, "/Pictures/sunset.jpg", (pc / "sunset.jpg").string(), nullptr), GSM_OK);
+}
+
+// A phone in infrared range that offers IrCOMM in 9-wire mode and answers every
+// request with its echo and OK.
+irda::SimulatedDevice InfraredPhone(uint32_t address, const std::string& name)
+{
+    irda::SimulatedDevice device;
+    device.address = address;
+    device.name = name;
+    device.parameters = {0x00, 0x01, 0x04};
+    device.answer = [](const std::string& request) { return request + "\r\nOK\r\n"; };
+    return device;
+}
+
 TEST(IrComm, OpeningPostsThePhoneAtOnce)
 {
     VLMGSM_GlobalInit();
-    irda::SimulatedDevice device;
-    device.address = 0x1234;
-    device.name = "VELMORA VRN-A100";
-    device.parameters = {0x00, 0x01, 0x04};
-    device.answer = [](const std::string& request) { return request + "\r\nOK\r\n"; };
-    irda::InstallSimulatedDevice(device);
+    irda::InstallSimulatedDevice(InfraredPhone(0x1234, "VELMORA VRN-A100"));
 
     std::vector<int> seen;   // WM_COMMCONNECT wParam, or -1 for the marker
     CFunctionTarget parent([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
@@ -208,6 +255,44 @@ TEST(IrComm, OpeningPostsThePhoneAtOnce)
 
     VLMGSM_ClosePort();
     EXPECT_FALSE(VLMGSM_IsConnected());
+    VLMGSM_SetPortNum(1);
+    VLMGSM_GlobalClean();
+    irda::RemoveAllSimulatedDevices();
+}
+
+// The infrared phone leaves the range and comes back: the IrDA layer's
+// device-change notices tell the connection window, which closes the link and
+// opens it again, and the parent hears of both.
+TEST(IrComm, APhoneThatLeavesAndReturnsIsNoticed)
+{
+    VLMGSM_GlobalInit();
+    const irda::SimulatedDevice device = InfraredPhone(0x4321, "VRN-A100");
+    irda::InstallSimulatedDevice(device);
+
+    std::vector<int> seen;
+    CFunctionTarget parent([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMCONNECT)
+            seen.push_back(static_cast<int>(wParam));
+        return 0;
+    });
+    ASSERT_TRUE(VLMGSM_SetPortNum(0));
+    ASSERT_TRUE(VLMGSM_OpenPort(parent.GetSafeHwnd()));
+    ASSERT_TRUE(test::pumpUntil([&] { return seen.size() >= 1; }));
+
+    irda::RemoveSimulatedDevice(device.address);
+    EXPECT_TRUE(test::pumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(VLMGSM_IsConnected());
+
+    irda::InstallSimulatedDevice(device);
+    EXPECT_TRUE(test::pumpUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(VLMGSM_IsConnected());
+    const std::string before = irda::SimulatedDeviceReceived(device.address);
+    EXPECT_EQ(_CGSMBase::Atz(), GSM_OK);
+    EXPECT_NE(irda::SimulatedDeviceReceived(device.address), before);
+
+    VLMGSM_ClosePort();
     VLMGSM_SetPortNum(1);
     VLMGSM_GlobalClean();
     irda::RemoveAllSimulatedDevices();

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
@@ -694,6 +696,7 @@ TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
         GSM_ERROR code;
     } cases[] = {
         {"wrong checksum", [](FileSystemState& s) { s.wrongChecksum = true; }, -1, GSM_E_CHECKSUM},
+        {"header that does not parse", [](FileSystemState& s) { s.damagedHeader = true; }, -1, GSM_E_INVALIDARG},
         {"corrupt block", [](FileSystemState& s) { s.corruptBlock = 2; }, -1, GSM_E_CHECKSUM},
         {"malformed block", [](FileSystemState& s) { s.malformedBlock = 1; }, -1, GSM_E_BAD_BLOCK},
         {"cancelled at the header", [](FileSystemState&) {}, GSM_FT_DOWNLOAD_HEADER, GSM_E_ABORT},
@@ -702,7 +705,7 @@ TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
     for (const Case& c : cases) {
         {
             std::lock_guard lock(fs_->mutex);
-            fs_->wrongChecksum = false;
+            fs_->wrongChecksum = fs_->damagedHeader = false;
             fs_->corruptBlock = fs_->malformedBlock = -1;
             fs_->endsReceived = 0;
             c.misbehave(*fs_);
@@ -725,6 +728,32 @@ TEST_F(FileSystemTest, FailedDownloadLeavesTheOldTargetAndNoTemporaryFile)
     EXPECT_TRUE(VLMGSM_IsConnected()) << "a phone that is there keeps its port";
 }
 
+// A header that does not parse ends the transfer at once: no block is asked
+// for, so neither a phone that keeps sending nor one that sends nothing (an
+// empty file whose checksum 0 would match the missing one) replaces the file.
+TEST_F(FileSystemTest, DownloadWhoseHeaderDoesNotParseEndsAtTheHeader)
+{
+    {
+        std::lock_guard lock(fs_->mutex);
+        fs_->damagedHeader = true;
+        fs_->files.push_back({"/Other/empty.bin", 0, ""});
+    }
+    for (const char* file : {"/Other/empty.bin", "/Pictures/sunset.jpg"}) {
+        SCOPED_TRACE(file);
+        TempDir::writeFile(pc_ / "kept.bin", "twenty-five bytes of mine");
+        handset().clearRequests();
+        Progress progress;
+        EXPECT_EQ(fsCommands_.ReadFile(0, file, (pc_ / "kept.bin").string(), progress.callback()), GSM_E_INVALIDARG);
+        EXPECT_EQ(progress.statuses, std::vector<int>{GSM_FT_DOWNLOAD_FAILED});
+        EXPECT_EQ(TempDir::readFile(pc_ / "kept.bin"), "twenty-five bytes of mine");
+        EXPECT_EQ(test::FilesIn(pc_), std::set<std::string>{"kept.bin"});
+        const std::vector<std::string> requests = handset().requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1], "#END>\r\n");
+    }
+    EXPECT_TRUE(VLMGSM_IsConnected());
+}
+
 TEST_F(FileSystemTest, RefusedDownloadReportsTheCode)
 {
     Progress progress;
@@ -742,6 +771,105 @@ TEST_F(FileSystemTest, DownloadIntoAFolderThatCannotHoldTheTemporaryFile)
     EXPECT_EQ(progress.failures, std::vector<GSM_ERROR>{GSM_E_NO_TEMP_FILE});
     std::lock_guard lock(fs_->mutex);
     EXPECT_EQ(fs_->endsReceived, 1) << "the phone is told the transfer has ended";
+}
+
+// ---- no user interaction under the phone lock -----------------------------------------
+
+// Before the user answers, their window's thread needs the phone (a command of
+// its own). Neither a transfer's callback nor the listing's question runs under
+// the phone lock, so that command gets the phone while the user is asked.
+class WindowThread {
+public:
+    ~WindowThread()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Asks the phone on a thread of its own; true when that was answered before
+    // the wait ran out.
+    bool asksThePhone()
+    {
+        thread_ = std::thread([this] {
+            std::string folder;
+            code_ = CGSMFileSystem().GetCurrentDir(folder);
+            done_ = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done_ && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done_ && code_ == GSM_OK;
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<GSM_ERROR> code_{GSM_E_UNEXPECTED};
+};
+
+TEST_F(FileSystemTest, NoCallbackRunsUnderThePhoneLock)
+{
+    const std::string bytes(3000, 'u');
+    struct Case {
+        const char* what;
+        GSM_FILETRANSFER_STATUS asksAt;
+        std::function<GSM_ERROR(const GSM_FILETRANSFER_CALLBACK&)> transfer;
+    } cases[] = {
+        {"download header", GSM_FT_DOWNLOAD_HEADER,
+         [&](const GSM_FILETRANSFER_CALLBACK& cb) {
+             return fsCommands_.ReadFile(0, "/Pictures/sunset.jpg", (pc_ / "sunset.jpg").string(), cb);
+         }},
+        {"download block", GSM_FT_DOWNLOAD_BLOCK,
+         [&](const GSM_FILETRANSFER_CALLBACK& cb) {
+             return fsCommands_.ReadFile(0, "/Pictures/sunset.jpg", (pc_ / "sunset.jpg").string(), cb);
+         }},
+        {"upload block", GSM_FT_UPLOAD_BLOCK,
+         [&](const GSM_FILETRANSFER_CALLBACK& cb) {
+             return fsCommands_.WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), GSM_FILE_ALL, 0,
+                                          "/Other/u.bin", "", cb);
+         }},
+    };
+    for (const Case& c : cases) {
+        WindowThread window;
+        bool answered = false;
+        bool asked = false;
+        Progress progress;
+        const GSM_FILETRANSFER_CALLBACK plain = progress.callback();
+        const GSM_ERROR code = c.transfer([&](GSM_FILETRANSFER_STATUS status, void* data) {
+            if (status == c.asksAt && !asked) {
+                asked = true;
+                answered = window.asksThePhone();
+            }
+            return plain(status, data);
+        });
+        EXPECT_EQ(code, GSM_OK) << c.what;
+        EXPECT_TRUE(asked) << c.what;
+        EXPECT_TRUE(answered) << c.what << ": the window's command waited for the callback";
+        EXPECT_TRUE(progress.statuses.back() == GSM_FT_DOWNLOAD_DONE || progress.statuses.back() == GSM_FT_UPLOAD_DONE)
+            << c.what;
+    }
+    EXPECT_EQ(TempDir::readFile(pc_ / "sunset.jpg"), std::string(2000, 'S'));
+    EXPECT_EQ(PhoneFile("/Other/u.bin"), bytes);
+}
+
+TEST_F(FileSystemTest, ListingQuestionIsAskedWithoutThePhoneLock)
+{
+    for (int i = 0; i < 6; ++i)
+        PutPhoneFile("/Other/f" + std::to_string(i), "x");
+    {
+        std::lock_guard lock(fs_->mutex);
+        fs_->questionAtPage = 1;
+    }
+    WindowThread window;
+    bool answered = false;
+    SetMessageBoxHandler([&](HWND, const std::string&, const std::string&, UINT) {
+        answered = window.asksThePhone();
+        return IDYES;
+    });
+    std::vector<GSM_FS_CONTENTINFO> contents;
+    EXPECT_EQ(fsCommands_.GetContentsInfo("/Other", contents), GSM_OK);
+    EXPECT_TRUE(answered) << "the window's command waited for the question";
+    EXPECT_EQ(contents.size(), 6u);
 }
 
 // ---- the phone goes in the middle of a transfer ------------------------------------

@@ -4,7 +4,9 @@
 
 #include "OnlinePhone.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -231,6 +233,41 @@ TEST_F(Organizer, RewriteThatCannotPutTheOldEntryBackSaysItIsGone)
     EXPECT_EQ(scheduleUsed(), 0u);
 }
 
+TEST_F(Organizer, RewriteWhoseLinkGoesDuringTheWriteIsLinkLoss)
+{
+    writeSchedule("old");
+    handset().clearRequests();
+    // The phone takes the new entry's request and is unplugged before it answers.
+    handset().addRule(Rule::noAnswer("AT+SCXW"));
+    std::thread unplug([&] {
+        if (handset().waitForRequests(3, std::chrono::seconds(5)))   // read, delete, write
+            handset().hangUp();
+    });
+    int index = -1;
+    const GSM_ERROR code = ThrownCode([&] {
+        schedule_.WriteSchedule(1, Date(2025, 3, 4), 0, Date(2025, 3, 4), "new", index);
+    });
+    unplug.join();
+    EXPECT_EQ(code, GSM_E_LINK_LOST);
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(Organizer, RestoredEntryTellsWhereItIsNow)
+{
+    writeSchedule("first");
+    writeSchedule("second");
+    schedule_.DeleteSchedule(1);
+    handset().addRule(Rule::cmeError("AT+SCXW", 20));   // the new entry is refused once
+
+    // The old entry of slot 2 goes back into the lowest free slot, 1.
+    int index = 0;
+    EXPECT_EQ(ThrownCode([&] { schedule_.WriteSchedule(2, Date(2025, 3, 4), 0, Date(2025, 3, 4), "new", index); }),
+              GSMCmeError(20));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(scheduleText(1), "second");
+    EXPECT_EQ(ThrownCode([&] { scheduleText(2); }), GSMCmeError(22));
+}
+
 TEST_F(Organizer, RewriteThatFailsBeforeTheDeleteLeavesTheOldEntry)
 {
     writeSchedule("old");
@@ -272,6 +309,32 @@ TEST_F(Organizer, AnswerThatDoesNotFitIsRetried)
     // The first answer is cut short inside its date group; the second try reads it whole.
     handset().addRule(Rule::garbage("AT+SCXR=1", "\r\n+SCXR: 1,3,4,3,2025\r\n\r\nOK\r\n"));
     EXPECT_EQ(scheduleText(1), kGerman);
+}
+
+TEST_F(Organizer, EntryWithEmptyNumbersIsReadAtOnce)
+{
+    int index = 0;
+    schedule_.WriteSchedule(0, Date(2025, 3, 4, 10, 30, 0), 0, Invalid(), "no alarm", index);
+    CGSMToDoList todo;
+    todo.WriteToDoList(0, GSM_TODO_ENABLE | 2, 0, Invalid(), Invalid(), Date(2024, 12, 31, 7, 20, 0), "plan", index);
+    handset().withState([](handset::HandsetState& state) { state.data.emptyNumbers = true; });
+    handset().clearRequests();
+
+    COleDateTime start, alarm;
+    int flag = -1;
+    std::string text;
+    schedule_.ReadSchedule(1, start, &flag, alarm, text);   // second 0 and the alarm flag empty
+    EXPECT_EQ(start, Date(2025, 3, 4, 10, 30, 0));
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(text, "no alarm");
+
+    unsigned long flags = 0;
+    COleDateTime until, done, written;
+    todo.ReadToDoList(1, &flags, &flag, until, done, written, text);   // most of the 26 empty
+    EXPECT_EQ(flags, GSM_TODO_ENABLE | 2u);
+    EXPECT_EQ(written, Date(2024, 12, 31, 7, 20, 0));
+    EXPECT_EQ(done, Date(2000, 1, 1));
+    EXPECT_EQ(handset().requests().size(), 2u);   // no try repeated
 }
 
 TEST_F(Organizer, NothingIsSentWhileOffline)

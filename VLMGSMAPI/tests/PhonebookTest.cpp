@@ -79,6 +79,12 @@ std::vector<ItemCase> ItemCases()
     withMedia.graphicAppId = 18;
     withMedia.melodyFile = "ring.mmf";
     withMedia.graphicFile = "face.jpg";
+    GSM_PB_ITEM groupOnly = Basic();
+    groupOnly.groupIndex = 3;
+    GSM_PB_ITEM memoOnly = Basic();
+    memoOnly.memo = "memo";
+    memoOnly.callerGroup = 2;
+    memoOnly.melodyAppId = 17;   // the last field sent ends with the line
     GSM_PB_ITEM secondName = withMedia;
     secondName.secondName = "Петров";
     const std::string mediaTail = ",\"Grüße, 你好\",2,17,4,5,18,\"ring.mmf\",\"face.jpg\"";
@@ -99,6 +105,13 @@ std::vector<ItemCase> ItemCases()
          "AT+CPBR=1\r\n\r\n+CPBR: 1,\"0301234\",129,\"Иван\",\"Петров\",\"0401\",129,\"+49402\",145,\"0403\",129,"
          "\"0404\",129,\"ivan@example.org\",\"\"" + mediaTail + ok,
          true, secondName},
+        {"layout B indexes broken off", GSM_STORAGE_ME, GSM_PB_LAYOUT_B, kBasicLine + ",3" + ok, true, groupOnly},
+        {"layout C media broken off", GSM_STORAGE_ME, GSM_PB_LAYOUT_C, kBasicLine + ",\"memo\",2,17" + ok, true,
+         memoOnly},
+        {"layout C broken off inside the memo", GSM_STORAGE_ME, GSM_PB_LAYOUT_C, kBasicLine + ",\"mem" + ok, true,
+         Basic()},
+        {"empty number fields read as 0", GSM_STORAGE_SM, GSM_PB_LAYOUT_A,
+         "AT+CPBR=5\r\n\r\n+CPBR: 5,\"12\",,\"N\"" + ok, true, Sim("12", 0, "N")},
         {"layout A ignores fields behind the url", GSM_STORAGE_ME, GSM_PB_LAYOUT_A, kBasicLine + ",3,7,1" + ok, true,
          Basic()},
 
@@ -110,8 +123,6 @@ std::vector<ItemCase> ItemCases()
          "AT+CPBR=1\r\n\r\n+CPBR: 1,\"12\",129,\"Name\"" + ok, false, {}},
         {"layout A cut behind the e-mail", GSM_STORAGE_ME, GSM_PB_LAYOUT_A,
          kBasicLine.substr(0, kBasicLine.find(",\"http")) + ok, false, {}},
-        {"layout B indexes broken off", GSM_STORAGE_ME, GSM_PB_LAYOUT_B, kBasicLine + ",3" + ok, false, {}},
-        {"layout C media broken off", GSM_STORAGE_ME, GSM_PB_LAYOUT_C, kBasicLine + ",\"memo\",2,17" + ok, false, {}},
         {"no fields at all", GSM_STORAGE_SM, GSM_PB_LAYOUT_A, "AT+CPBR=5\r\n\r\n+CPBR: \r\n\r\nOK\r\n", false, {}},
         {"overlong name never closed", GSM_STORAGE_SM, GSM_PB_LAYOUT_A,
          "AT+CPBR=5\r\n\r\n+CPBR: 5,\"1\",129,\"" + std::string(3000, 'x'), false, {}},
@@ -137,6 +148,24 @@ TEST(PhonebookReplies, LayoutBWithoutIndexesKeepsTheCallersValues)
     ASSERT_TRUE(CGSMPhonebook::ParseItem(kBasicLine + "\r\n\r\nOK\r\n", GSM_STORAGE_ME, GSM_PB_LAYOUT_B, item));
     EXPECT_EQ(item.groupIndex, 9);
     EXPECT_EQ(item.alert, 2);
+}
+
+TEST(PhonebookReplies, TheAnsweredIndexIsHandedOut)
+{
+    struct Case {
+        std::string response;
+        int index;
+    } cases[] = {
+        {"AT+CPBR=243\r\n\r\n+CPBR: 81,\"12\",129,\"N\"\r\n\r\nOK\r\n", 81},
+        {"AT+CPBR=5\r\n\r\n+CPBR: 5,\"12\",129,\"N\"\r\n\r\nOK\r\n", 5},
+        {"AT+CPBR=5\r\n\r\n+CPBR: ,\"12\",129,\"N\"\r\n\r\nOK\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        GSM_PB_ITEM item;
+        int index = -1;
+        ASSERT_TRUE(CGSMPhonebook::ParseItem(c.response, GSM_STORAGE_SM, GSM_PB_LAYOUT_A, item, &index)) << c.response;
+        EXPECT_EQ(index, c.index) << c.response;
+    }
 }
 
 TEST(PhonebookReplies, RestrictionByStore)
@@ -295,6 +324,51 @@ TEST_F(PhonebookPhone, EveryStoreAndLayoutWritesReadsBackAndDeletes)
         EXPECT_EQ(test::ThrownCode([&] { pb_.ReadItem(trip.storage, 3, &back, false); }), GSMCmeError(22));
         VLMGSM_ClosePort();
     }
+}
+
+TEST_F(PhonebookPhone, EntryWhoseTailBreaksOffIsReadWithTheTailDefaults)
+{
+    handset().withState([](handset::HandsetState& state) { state.data.entryTailBreaksOff = true; });
+    for (const RoundTrip& trip : RoundTrips()) {
+        if (trip.storage != GSM_STORAGE_ME)
+            continue;
+        SCOPED_TRACE(trip.model);
+        online(trip.model);
+        pb_.WriteItem(trip.storage, 3, &trip.entry, true);
+        // The phone sends the required fields and the first of the tail.
+        GSM_PB_ITEM expected = trip.entry;
+        const GSM_PB_ITEM defaults;
+        expected.iconIndex = defaults.iconIndex;
+        expected.alert = defaults.alert;
+        expected.callerGroup = defaults.callerGroup;
+        expected.melodyAppId = defaults.melodyAppId;
+        expected.melodyIndex = defaults.melodyIndex;
+        expected.graphicIndex = defaults.graphicIndex;
+        expected.graphicAppId = defaults.graphicAppId;
+        expected.melodyFile = defaults.melodyFile;
+        expected.graphicFile = defaults.graphicFile;
+        GSM_PB_ITEM back;
+        pb_.ReadItem(trip.storage, 3, &back, true);
+        EXPECT_EQ(Fields(back), Fields(expected));
+        VLMGSM_ClosePort();
+    }
+}
+
+TEST_F(PhonebookPhone, AnswerForAnotherSlotIsAnUnparsedReply)
+{
+    online("VELMORA VRN-A100");
+    const GSM_PB_ITEM other = Sim("0301234", 129, "Slot 81");
+    pb_.WriteItem(GSM_STORAGE_SM, 81, &other, true);
+    pb_.WriteItem(GSM_STORAGE_SM, 243, &other, false);
+    handset().withState([](handset::HandsetState& state) { state.data.phonebookAnswerFor = 81; });
+    handset().clearRequests();
+
+    GSM_PB_ITEM item = Sim("untouched", 129, "kept");
+    EXPECT_EQ(test::ThrownCode([&] { pb_.ReadItem(GSM_STORAGE_SM, 243, &item, false); }), GSM_E_PB_UNPARSED);
+    EXPECT_EQ(handset().requests().size(), 1u);   // not tried again
+    EXPECT_EQ(item.name, "kept");
+    pb_.ReadItem(GSM_STORAGE_SM, 81, &item, false);
+    EXPECT_EQ(item.name, "Slot 81");
 }
 
 TEST_F(PhonebookPhone, LimitsAndCountsOfEachStore)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 class PortDiscovery : public ::testing::Test {
@@ -66,7 +68,46 @@ TEST_F(PortDiscovery, CallbackStopsTheWalk)
     int seen = 0;
     EXPECT_TRUE(VLMGSM_EnumPorts([](const GSM_PORTINFO&, void* user) { return ++*static_cast<int*>(user) < 1; }, &seen));
     EXPECT_EQ(seen, 1);
+    errno = 0;
     EXPECT_FALSE(VLMGSM_EnumPorts(nullptr, nullptr));
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// udev cannot be asked: the walk fails instead of listing the kept numbers
+// without their devices' names, where a Bluetooth port would pass for a cable one.
+TEST_F(PortDiscovery, ADiscoveryThatCannotAskUdevFails)
+{
+    VLMGSM_SetSerialDeviceSource([] {
+        return std::vector<serial::SerialDevice>{
+            Device("rfcomm0", "Standard Serial over Bluetooth link", "BTHENUM\\{00001101}")};
+    });
+    ASSERT_TRUE(VLMGSM_IsBluetoothPort(VLMGSM_RefreshPortList(), 1));   // COM1 is now kept in the map
+
+    VLMGSM_SetSerialDeviceSource([]() -> std::optional<std::vector<serial::SerialDevice>> {
+        errno = EACCES;
+        return std::nullopt;
+    });
+    int seen = 0;
+    errno = 0;
+    EXPECT_FALSE(VLMGSM_EnumPorts([](const GSM_PORTINFO&, void* user) { return ++*static_cast<int*>(user) > 0; }, &seen));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(seen, 0);
+
+    bool ok = true;
+    EXPECT_TRUE(VLMGSM_RefreshPortList(&ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(VLMGSM_GetPortList().empty());
+
+    // A source that fails without saying why still sets an error.
+    VLMGSM_SetSerialDeviceSource([]() -> std::optional<std::vector<serial::SerialDevice>> { return std::nullopt; });
+    errno = 0;
+    EXPECT_FALSE(VLMGSM_EnumPorts([](const GSM_PORTINFO&, void*) { return true; }, nullptr));
+    EXPECT_NE(errno, 0);
+
+    // No devices at all is no failure.
+    VLMGSM_SetSerialDeviceSource([] { return std::vector<serial::SerialDevice>{}; });
+    VLMGSM_RefreshPortList(&ok);
+    EXPECT_TRUE(ok);
 }
 
 struct InfraredCase {

@@ -44,9 +44,14 @@ TEST(OrganizerReplies, CountsInAnswerOrder)
         {"AT+RCXR?\r\n", "+RCXR: 2,20,40,20,100", GSM_ORG_RESERVEDCALL, {2, 20, 40, 20, 100}},
         {"AT+SCXR?\r\n", "+SCXR: 3,100", GSM_ORG_SCHEDULE, {}},              // a count short
         {"AT+RCXR?\r\n", "+RCXR: 2,20,40", GSM_ORG_RESERVEDCALL, {}},
-        {"AT+SCXR?\r\n", "+SCXR: 3,x,100", GSM_ORG_SCHEDULE, {}},            // not a number
-        {"AT+SCXR?\r\n", "+SCXR: -1,100,100", GSM_ORG_SCHEDULE, {}},         // no count is negative
-        {"AT+SCXR?\r\n", "+SCXR: 99999999999,100,100", GSM_ORG_SCHEDULE, {}}, // beyond 32 bits
+        // Numbers by the command base's rule: no digits give 0, a blank behind
+        // them is none of theirs, unsigned to 4294967295, the low 32 bits kept.
+        {"AT+SCXR?\r\n", "+SCXR: 3,x,100", GSM_ORG_SCHEDULE, {3, 0, 100}},
+        {"AT+SCXR?\r\n", "+SCXR: ,100 ,100", GSM_ORG_SCHEDULE, {0, 100, 100}},
+        {"AT+SCXR?\r\n", "+SCXR: 4294967295,100,100", GSM_ORG_SCHEDULE, {4294967295u, 100, 100}},
+        {"AT+SCXR?\r\n", "+SCXR: 99999999999,100,100", GSM_ORG_SCHEDULE, {1215752191u, 100, 100}},
+        {"AT+SCXR?\r\n", "+SCXR: 3,100,100,7", GSM_ORG_SCHEDULE, {}},        // a count too many
+        {"AT+SCXR?\r\n", "+SCXR: 3,\"100\",100", GSM_ORG_SCHEDULE, {}},      // a text in its place
         {"AT+SCXR?\r\n", "+ANXR: 3,100,100", GSM_ORG_SCHEDULE, {}},          // another list's answer
     };
     for (const Case& c : cases) {
@@ -171,9 +176,12 @@ TEST(OrganizerReplies, NewIndexIsTakenFromTheAnswerNotFromTheEcho)
     index = 0;
     EXPECT_FALSE(_CGSMOrganizer::ParseNewIndex(Reply(request, std::string(request) + "\r\nOK\r\n"),
                                                GSM_ORG_SCHEDULE, index));
+    // No index, or 0, which no entry has (a later rewrite of index 0 would add).
     EXPECT_FALSE(_CGSMOrganizer::ParseNewIndex(Reply(request, Line(request, "+SCXW: ")), GSM_ORG_SCHEDULE, index));
-    EXPECT_FALSE(_CGSMOrganizer::ParseNewIndex(Reply(request, Line(request, "+SCXW: 4a")), GSM_ORG_SCHEDULE, index));
+    EXPECT_FALSE(_CGSMOrganizer::ParseNewIndex(Reply(request, Line(request, "+SCXW: 0")), GSM_ORG_SCHEDULE, index));
     EXPECT_EQ(index, 0);
+    EXPECT_TRUE(_CGSMOrganizer::ParseNewIndex(Reply(request, Line(request, "+SCXW: 4 ")), GSM_ORG_SCHEDULE, index));
+    EXPECT_EQ(index, 4);
 }
 
 // Every entry answer cut anywhere before its end, a field too many or too few,
@@ -207,7 +215,7 @@ TEST(OrganizerReplies, EntryAnswersThatDoNotFitAreNotParsed)
         {"AT+SCXR=1\r\n", GSM_ORG_SCHEDULE, "+SCXR: 1,3,24,12,2024,30,15,9,1,3,24,12,2024,0,45,\"one integer short\""},
         {"AT+SCXR=1\r\n", GSM_ORG_SCHEDULE, "+SCXR: 1,3,24,12,2024,30,15,9,1,3,24,12,2024,0,45,8,8,\"one too many\""},
         {"AT+SCXR=1\r\n", GSM_ORG_SCHEDULE, "+SCXR: 1,3,24,12,2024,30,15,9,1,3,24,12,2024,0,45,8,unquoted"},
-        {"AT+SCXR=1\r\n", GSM_ORG_SCHEDULE, "+SCXR: 1,3,24,12,2O24,30,15,9,1,3,24,12,2024,0,45,8,\"letter O\""},
+        {"AT+SCXR=1\r\n", GSM_ORG_SCHEDULE, "+SCXR: 1,3,24,12,20\"24,30,15,9,1,3,24,12,2024,0,45,8,\"a quote\""},
         {"AT+SCXR=1\r\n", GSM_ORG_SCHEDULE, "+SCXR 1,3,24,12,2024,30,15,9,1,3,24,12,2024,0,45,8,\"no colon\""},
         {"AT+RCXR=1\r\n", GSM_ORG_RESERVEDCALL, "+RCXR: 1,2,1,7,2025,0,30,14,0,0,0,0,0,0,0,0,\"1\",\"two texts\""},
         {"AT+TOXR=1\r\n", GSM_ORG_TODO, "+TOXR: 1,1,1,1,1,1,0,0,0,0,0,5,18,4,2,1,2025,0,10,9,2,31,12,2024,0,20,\"25\""},
@@ -257,6 +265,14 @@ TEST(CallRecordReplies, RecordsWithTheirYearRule)
         EXPECT_EQ(record.last, c.last) << c.answer;
     }
 
+    // Numbers as phones write them: empty, with a blank behind, a fraction.
+    GSM_CALL_RECORD loose;
+    ASSERT_TRUE(CGSMCallRecords::ParseCallRecord(
+        Reply(request, Line(request, "+LOXR: ,24 ,12,05,,15,9,\"1\",,3,,1.5")), loose));
+    EXPECT_EQ(loose.time, Date(2005, 12, 24, 9, 15, 0));
+    EXPECT_EQ(loose.duration.GetTotalSeconds(), 180);
+    EXPECT_EQ(loose.last, 1.0);
+
     // A month 13 is read, and gives a date that is not valid.
     GSM_CALL_RECORD record;
     ASSERT_TRUE(CGSMCallRecords::ParseCallRecord(
@@ -278,8 +294,6 @@ TEST(CallRecordReplies, AnswersThatDoNotFitAreNotParsed)
         "+LOXR: 1,24,12,05,30,15,9,+4930123456,12,3,0,1",          // number not quoted
         "+LOXR: 1,24,12,05,30,15,9,\"+4930123456\",12,3,0",        // the last value missing
         "+LOXR: 1,24,12,05,30,15,9,\"+4930123456\",12,3,0,1,1",    // one too many
-        "+LOXR: 1,24,12,05,30,15,9,\"+4930123456\",12,3,0,1.5",
-        "+LOXR: 1,24,12,05,30,15,9,\"+4930123456\",12,3,0,99999999999",
     };
     for (const char* answer : bad)
         EXPECT_FALSE(CGSMCallRecords::ParseCallRecord(Reply(request, Line(request, answer)), record)) << answer;

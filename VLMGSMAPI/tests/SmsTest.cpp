@@ -281,9 +281,10 @@ TEST_F(SmsPhone, SendingPutsTheTextBehindThePromptAndItsReportArrives)
     EXPECT_EQ(handset().requests(), (std::vector<std::string>{"AT+CMGF=1\r\n", "AT+CSMP=49,167,0,0\r\n",
                                                               "AT+CMGS=\"+4917012345\",145\r\n", kTrickyBody + "\x1A"}));
 
-    // The report of the message, with status report requested.
+    // The report of the message, with status report requested, in the store
+    // received messages go to (the selection above names reading and writing).
     GSM_SMS_ITEM report;
-    sms_.ReadItem(GSM_STORAGE_SM, 1, &report, false);
+    sms_.ReadItem(GSM_STORAGE_ME, 1, &report, true);
     EXPECT_EQ(report.stat, GSM_SMS_REC_UNREAD);
     EXPECT_EQ(report.messageRef, 1);
     EXPECT_EQ(report.address, "+4917012345");

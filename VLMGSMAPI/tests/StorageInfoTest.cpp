@@ -5,6 +5,7 @@
 #include "VLMGSMAPI/CallRecords.h"
 #include "VLMGSMAPI/Organizer.h"
 #include "VLMGSMAPI/StorageInfo.h"
+#include "VLMGSMAPI/Sms.h"
 #include "VLMGSMAPI/StoreCounts.h"
 
 #include "PhoneFixture.h"
@@ -162,6 +163,52 @@ TEST_F(StorageInfoTest, FileSystemInformationSetsTheUploadBlockSize)
     EXPECT_EQ(info.blockSize, 512);
     EXPECT_EQ(CGSMFileSystem::SizePacket.load(), 512u);
     CGSMFileSystem::SizePacket = CGSMFileSystem::kDefaultPacket;
+}
+
+} // namespace
+
+namespace {
+
+// Count answers whose numbers are missing are no counts: the getter fails and
+// hands out its failure values instead of an empty store.
+TEST_F(StorageInfoTest, CountAnswersWithoutNumbersAreNoCounts)
+{
+    struct Case {
+        const char* what;
+        const char* reply;
+    } cases[] = {
+        {"no numbers at all", "\r\n+CPMS: ,,,,,\r\n\r\nOK\r\n"},
+        {"blanks in their place", "\r\n+CPMS:  , , , , , \r\n\r\nOK\r\n"},
+        {"a total without digits", "\r\n+CPMS: 3,x,3,x,3,x\r\n\r\nOK\r\n"},
+    };
+    for (const Case& c : cases) {
+        handset::Rule rule = handset::Rule::garbage("AT+CPMS", c.reply);
+        rule.times = _CGSMBase::kRetryCount;   // every try of the retry rule
+        handset().addRule(rule);
+        STORAGE_INFO info{7, 7};
+        EXPECT_FALSE(VLMGSM_GetSmsStorageInfo(GSM_STORAGE_SM, info, true)) << c.what;
+        EXPECT_EQ(Flat(info), (Values{0, 0})) << c.what;
+    }
+    STORAGE_INFO info{};
+    EXPECT_TRUE(VLMGSM_GetSmsStorageInfo(GSM_STORAGE_SM, info, true));
+    EXPECT_EQ(Flat(info), (Values{0, 30}));
+}
+
+// The handset selects as the standard says: one store word selects the store
+// messages are read and deleted from; the writing and receiving stores stay.
+TEST_F(StorageInfoTest, OneStoreWordSelectsOnlyTheReadingStore)
+{
+    auto answer = [](const char* request) {
+        CCommParam param(request);
+        EXPECT_EQ(COMM_Communicate(param, 4000), COMM_OK) << request;
+        const std::string text(param.response, param.responseLen);
+        const size_t at = text.find("+CPMS: ");
+        return at == std::string::npos ? text : text.substr(at, text.find('\r', at) - at);
+    };
+    EXPECT_EQ(answer("AT+CPMS=\"SM\"\r\n"), "+CPMS: 0,30,0,50,0,50");
+    EXPECT_EQ(answer("AT+CPMS=\"ME\",\"SM\"\r\n"), "+CPMS: 0,50,0,30,0,50");
+    EXPECT_EQ(answer("AT+CPMS=\"SM\",\"SM\",\"SM\"\r\n"), "+CPMS: 0,30,0,30,0,30");
+    EXPECT_EQ(answer("AT+CPMS=\"ME\"\r\n"), "+CPMS: 0,50,0,30,0,30");
 }
 
 } // namespace

@@ -50,6 +50,22 @@ std::optional<std::vector<int>> numbers(const std::string& args, std::size_t cou
     return out;
 }
 
+// The comma-separated numbers with each 0 left empty, as some phones write them.
+std::string withoutZeros(const std::string& numbers)
+{
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t end = std::min(numbers.find(',', pos), numbers.size());
+        const std::string field = numbers.substr(pos, end - pos);
+        out += field == "0" || field == "00" ? std::string() : field;
+        if (end == numbers.size())
+            return out;
+        out += ',';
+        pos = end + 1;
+    }
+}
+
 class CallRecords : public CommandFamily {
 public:
     CallRecords()
@@ -62,14 +78,14 @@ public:
         lists_[2] = {{"3,5,7,70,1,2,3", "+8613800138000", "0,0,0,0"}};
     }
 
-    std::optional<Reply> answer(const Request& request, HandsetState&) override
+    std::optional<Reply> answer(const Request& request, HandsetState& state) override
     {
         if (request.is("AT+LOXR?"))
             return Reply{replies::line(counts()), {}};
         if (request.is("AT+LOXT"))
             return Reply{replies::line("+LOXT: " + callTime_), {}};
         if (std::optional<std::string> args = request.argumentsAfter("AT+LOXR="))
-            return Reply{read(*args), {}};
+            return Reply{read(*args, state.data.emptyNumbers), {}};
         if (std::optional<std::string> args = request.argumentsAfter("AT+LOXD="))
             return Reply{remove(*args), {}};
         if (std::optional<std::string> args = request.argumentsAfter("AT+LOXE="))
@@ -105,13 +121,15 @@ private:
         return 0;
     }
 
-    std::string read(const std::string& args)
+    std::string read(const std::string& args, bool emptyNumbers)
     {
         std::vector<CallRecord>* list = nullptr;
         std::size_t place = 0;
         if (const int error = locate(args, list, place))
             return replies::cmeError(error);
         const CallRecord& r = (*list)[place];
+        if (emptyNumbers)
+            return replies::line("+LOXR: " + withoutZeros(r.head) + ",\"" + r.number + "\"," + withoutZeros(r.tail));
         return replies::line("+LOXR: " + r.head + ",\"" + r.number + "\"," + r.tail);
     }
 

@@ -37,6 +37,16 @@ struct HandsetState {
     // (day, month, year) in the high nibble of the sixth number, image width 128
     // in bits 8 to 15 of the eighth.
     std::string information = "17,3,0,0,17,33,0,32894,20,\"VRN\",\"1.00\"";
+
+    // Answers of the data families that real phones give, switched per test.
+    struct DataVariants {
+        // A phone-memory entry ends behind the first field of its model's tail.
+        bool entryTailBreaksOff = false;
+        // Organizer and call-record answers leave a number that is 0 empty.
+        bool emptyNumbers = false;
+        // When not 0, every phonebook read answers the entry of this slot.
+        int phonebookAnswerFor = 0;
+    } data;
 };
 
 struct Request {

@@ -301,15 +301,28 @@ private:
             return Reply{replies::ok(), {}};
         std::string page = lead + pages_.front();
         pages_.erase(pages_.begin());
-        return Reply{page, lineBody([this](const std::string& line, HandsetState&) {
-                         std::lock_guard lock(fs_->mutex);
-                         if (line == kEnd) {
-                             ++fs_->endsReceived;
-                             pages_.clear();
-                             return Reply{replies::ok(), {}};
-                         }
-                         return line == kNextBlock ? nextPage("") : Reply{replies::error(), {}};
-                     })};
+        return Reply{page, lineBody([this](const std::string& line, HandsetState& state) { return pageWait(line, state); })};
+    }
+
+    // Between pages the phone waits in command state: a command of its own family
+    // is echoed and answered, and the listing goes on behind it.
+    Reply pageWait(const std::string& line, HandsetState& state)
+    {
+        if (line.rfind("AT", 0) == 0) {
+            Request request;
+            request.raw = line;
+            request.text = line.substr(0, line.find_last_not_of("\r\n ") + 1);
+            const std::optional<Reply> answered = answer(request, state);
+            return Reply{line + (answered ? answered->bytes : replies::error()),
+                         lineBody([this](const std::string& next, HandsetState& s) { return pageWait(next, s); })};
+        }
+        std::lock_guard lock(fs_->mutex);
+        if (line == kEnd) {
+            ++fs_->endsReceived;
+            pages_.clear();
+            return Reply{replies::ok(), {}};
+        }
+        return line == kNextBlock ? nextPage("") : Reply{replies::error(), {}};
     }
 
     Reply deleteFile(const std::vector<std::string>& f)
@@ -586,7 +599,7 @@ private:
         const uint32_t crc = checksum(file->bytes) + (fs_->wrongChecksum ? 1 : 0);
         std::string header = "\r\n+FSFR: 0,\"" + nameOf(path) + "\"," + std::to_string(file->fileType) + ",\"\",0,"
             + std::to_string(file->bytes.size()) + ",0,\"" + file->date1 + "\",\"" + file->date2 + "\",\"" + file->date3
-            + "\"," + std::to_string(crc) + kContinue;
+            + "\"" + (fs_->damagedHeader ? std::string() : "," + std::to_string(crc)) + kContinue;
         return Reply{header, lineBody([this](const std::string& line, HandsetState&) { return nextBlock(line); })};
     }
 

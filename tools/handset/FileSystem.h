@@ -59,6 +59,7 @@ struct HANDSET_API FileSystemState {
     int corruptBlock = -1;     // download: a data byte of this block is flipped
     int malformedBlock = -1;   // download: a stray byte stands between the data and "#"
     bool wrongChecksum = false;// download: the header's CRC-32 is off by one
+    bool damagedHeader = false;// download: the header ends before its CRC-32
     int stallAtBlock = -1;     // upload block or download block request left unanswered
     int errorAtBlock = -1;     // upload: this block is answered "+CME ERROR: blockError"
     int blockError = 2007;

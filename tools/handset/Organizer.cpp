@@ -80,11 +80,12 @@ std::optional<Entry> parseEntry(const List& list, const std::string& args)
     return entry;
 }
 
-std::string entryLine(const List& list, int index, const Entry& entry)
+// A phone that leaves a 0 out writes the integer empty.
+std::string entryLine(const List& list, int index, const Entry& entry, bool emptyNumbers)
 {
     std::string line = "+" + list.family + "R: " + std::to_string(index);
     for (const std::string& value : entry.values)
-        line += "," + value;
+        line += "," + (emptyNumbers && value == "0" ? std::string() : value);
     for (const std::string& text : entry.texts)
         line += ",\"" + text + "\"";
     return line;
@@ -100,7 +101,7 @@ public:
         lists_.push_back({"TOX", 26, 1, 50, ",100", {}});
     }
 
-    std::optional<Reply> answer(const Request& request, HandsetState&) override
+    std::optional<Reply> answer(const Request& request, HandsetState& state) override
     {
         for (List& list : lists_) {
             const std::string at = "AT+" + list.family;
@@ -109,7 +110,7 @@ public:
                                            + std::to_string(list.capacity) + list.countTail),
                              {}};
             if (std::optional<std::string> args = request.argumentsAfter(at + "R="))
-                return Reply{read(list, *args), {}};
+                return Reply{read(list, *args, state.data.emptyNumbers), {}};
             if (std::optional<std::string> args = request.argumentsAfter(at + "W="))
                 return Reply{write(list, *args), {}};
             if (std::optional<std::string> args = request.argumentsAfter(at + "D="))
@@ -119,7 +120,7 @@ public:
     }
 
 private:
-    static std::string read(const List& list, const std::string& args)
+    static std::string read(const List& list, const std::string& args, bool emptyNumbers)
     {
         const int index = indexOf(args);
         if (index < 1 || index > list.capacity)
@@ -127,7 +128,7 @@ private:
         const auto found = list.entries.find(index);
         if (found == list.entries.end())
             return replies::cmeError(kNotFound);
-        return replies::line(entryLine(list, index, found->second));
+        return replies::line(entryLine(list, index, found->second, emptyNumbers));
     }
 
     static std::string write(List& list, const std::string& args)

@@ -5,6 +5,7 @@
 
 #include "VLMGSMAPI/Models.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -34,6 +35,10 @@ constexpr const char* kLayoutA = "SNSSNSNSNSNSS";
 constexpr const char* kLayoutB = "SNSSNSNSNSNSSNNN";
 constexpr const char* kLayoutC = "SNSSNSNSNSNSSSNNNNNSS";
 constexpr const char* kLayoutD = "SNSSSNSNSNSNSSSNNNNNSS";
+// The fields every phone-memory entry carries (up to the url); the model's tail
+// follows them.
+constexpr std::size_t kRequiredFields = 13;
+constexpr std::size_t kRequiredFieldsD = 14;
 
 struct Store {
     const char* word;
@@ -138,7 +143,7 @@ public:
         if (request.is("AT+CPBR=?"))
             return Reply{replies::line(limits()), {}};
         if (std::optional<std::string> args = request.argumentsAfter("AT+CPBR="))
-            return Reply{read(*args), {}};
+            return Reply{read(*args, state), {}};
         if (std::optional<std::string> args = request.argumentsAfter("AT+CPBW="))
             return Reply{write(*args, state), {}};
         return std::nullopt;
@@ -168,18 +173,29 @@ private:
         return text;
     }
 
-    std::string read(const std::string& args)
+    std::string read(const std::string& args, const HandsetState& state)
     {
         Store& s = current();
         int index = 0;
         if (!ReadIndex(args, index) || index < s.minIndex || index > s.maxIndex)
             return replies::cmeError(kInvalidIndex);
+        // A phone that answers another slot's entry, with that slot's index.
+        if (state.data.phonebookAnswerFor != 0)
+            index = state.data.phonebookAnswerFor;
         const auto found = s.entries.find(index);
         if (found == s.entries.end())
             return replies::cmeError(kNotFound);
+        std::size_t count = found->second.size();
+        if (state.data.entryTailBreaksOff && s.phoneMemory) {
+            const GSM_PB_LAYOUT layout = LayoutOfModel(state.model);
+            const std::size_t required = layout == GSM_PB_LAYOUT_D ? kRequiredFieldsD : kRequiredFields;
+            count = std::min(count, required + 1);
+        }
         std::string text = "+CPBR: " + std::to_string(index);
-        for (const Field& field : found->second)
+        for (std::size_t i = 0; i < count; ++i) {
+            const Field& field = found->second[i];
             text += field.quoted ? ",\"" + field.value + "\"" : "," + field.value;
+        }
         return replies::line(text);
     }
 

@@ -5,7 +5,9 @@
 // with a status report requested brings a status report into the store.
 #include "tools/handset/Sms.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -123,25 +125,46 @@ public:
     }
 
 private:
-    Store& current() { return stores_[selected_]; }
+    // The three message stores of "+CPMS": reading and deleting, writing and
+    // sending, receiving.
+    enum Mem { kRead, kWrite, kReceive };
+    Store& current(Mem mem = kRead) { return stores_[mem_[mem]]; }
 
     std::string counts() const
     {
-        const Store& s = stores_[selected_];
-        const std::string pair = std::to_string(s.messages.size()) + "," + std::to_string(s.capacity);
-        return "+CPMS: " + pair + "," + pair + "," + pair;
+        std::string text = "+CPMS: ";
+        for (std::size_t mem = 0; mem < 3; ++mem) {
+            const Store& s = stores_[mem_[mem]];
+            text += (mem ? "," : "") + std::to_string(s.messages.size()) + "," + std::to_string(s.capacity);
+        }
+        return text;
     }
 
-    // One store selects reading, deleting and storing alike.
-    std::string select(const std::string& word)
+    // One to three quoted store words, for reading and deleting, writing and
+    // sending, and receiving; a store not named stays as it was. So a one-word
+    // "+CPMS" selects only the store messages are read and deleted from.
+    std::string select(const std::string& words)
     {
-        for (std::size_t i = 0; i < stores_.size(); ++i) {
-            if (word == std::string("\"") + stores_[i].word + "\"") {
-                selected_ = i;
-                return replies::line(counts());
+        std::size_t chosen[3] = {mem_[0], mem_[1], mem_[2]};
+        std::size_t at = 0;
+        for (std::size_t mem = 0; mem < 3 && at <= words.size(); ++mem) {
+            const std::size_t comma = std::min(words.find(',', at), words.size());
+            const std::string word = words.substr(at, comma - at);
+            bool known = false;
+            for (std::size_t i = 0; i < stores_.size() && !known; ++i) {
+                if (word == std::string("\"") + stores_[i].word + "\"") {
+                    chosen[mem] = i;
+                    known = true;
+                }
             }
+            if (!known)
+                return replies::cmsError(kOperationNotAllowed);
+            at = comma + 1;
         }
-        return replies::cmsError(kOperationNotAllowed);
+        if (at <= words.size())
+            return replies::cmsError(kOperationNotAllowed);   // more than three
+        std::copy(std::begin(chosen), std::end(chosen), mem_);
+        return replies::line(counts());
     }
 
     static std::string setFlag(const std::string& text, bool& flag)
@@ -234,10 +257,10 @@ private:
         return replies::ok();
     }
 
-    // The lowest free index of the current store, or 0 when it is full.
-    int freeIndex()
+    // The lowest free index of that store, or 0 when it is full.
+    int freeIndex(Mem mem)
     {
-        const Store& s = current();
+        const Store& s = current(mem);
         for (int i = 1; i <= s.capacity; ++i) {
             if (!s.messages.count(i))
                 return i;
@@ -282,11 +305,11 @@ private:
         return Reply{"\r\n> ", textBody([this, sent](const std::string&) {
                          const int reference = ++messageRef_ & 0xFF;
                          if (sent.fo & kStatusReportRequest) {
-                             if (const int index = freeIndex()) {
+                             if (const int index = freeIndex(kReceive)) {
                                  Message report = sent;
                                  report.report = true;
                                  report.messageRef = reference;
-                                 current().messages[index] = report;
+                                 current(kReceive).messages[index] = report;
                              }
                          }
                          return Reply{replies::line("+CMGS: " + std::to_string(reference)), {}};
@@ -308,24 +331,24 @@ private:
         }
         if (stat < 0)
             return Reply{replies::error(), {}};
-        if (!freeIndex())
+        if (!freeIndex(kWrite))
             return Reply{replies::cmsError(kMemoryFull), {}};
         Message m = fromSettings(address, type);
         m.stat = stat;
         const bool withheld = switches_ && switches_->savePromptWithheld;
         return Reply{withheld ? "" : "\r\n> ", textBody([this, m](const std::string& text) mutable {
-                         const int index = freeIndex();
+                         const int index = freeIndex(kWrite);
                          if (!index)
                              return Reply{replies::cmsError(kMemoryFull), {}};
                          m.body = text;
-                         current().messages[index] = m;
+                         current(kWrite).messages[index] = m;
                          return Reply{replies::line("+CMGW: " + std::to_string(index)), {}};
                      })};
     }
 
     std::vector<Store> stores_;
     std::shared_ptr<SmsSwitches> switches_;   // none for the handset's own family
-    std::size_t selected_ = 0;
+    std::size_t mem_[3] = {0, 0, 0};
     bool textMode_ = false;
     bool detailHeader_ = false;
     int fo_ = 17;

@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -260,3 +263,90 @@ TEST_F(MediaControlTest, CloseAndReleaseLetGoOfTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// The most this process has held in memory so far.
+long peakResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+constexpr uintmax_t kLargeFileBytes = uintmax_t(1) << 30;
+constexpr long kMemoryAllowanceKiB = 200 * 1024;
+
+} // namespace
+
+// The file manager previews on selection: opening a file of any size must neither
+// read it whole nor hold it in memory. Each file here is a real beginning with 1 GiB
+// of sparse tail behind it.
+TEST_F(MediaControlTest, ALargeFileIsOpenedFromItsFirstBytesInBoundedMemory)
+{
+    const struct {
+        const char* what;
+        std::string start;
+        bool opens;
+        QSize size;
+    } cases[] = {
+        {"PNG with a tail", Encoded(halves(10, 6), "png"), true, {10, 6}},
+        {"JPEG with a tail", Encoded(halves(16, 8), "jpeg"), true, {16, 8}},
+        {"BMP with a tail", Encoded(halves(5, 3), "bmp"), true, {5, 3}},
+        {"GIF with a tail", Gif(2, 2, {{0, 1, 2, 3}}), true, {2, 2}},
+        {"animated GIF with a tail", Gif(2, 1, {{0, 1}, {2, 3}}), true, {2, 1}},
+        {"a WAV too large to hold", Wav(), false, {}},
+        {"an MMF too large to hold", Melody(0x10), false, {}},
+        {"a PNG signature and nothing", Encoded(halves(2, 2), "png").substr(0, 24), false, {}},
+    };
+    const long before = peakResidentKiB();
+    for (const auto& c : cases) {
+        const auto path = write("large", c.start);
+        std::filesystem::resize_file(path, kLargeFileBytes);
+        CMediaControl media;
+        EXPECT_EQ(media.OpenMediaFile(path) != FALSE, c.opens) << c.what;
+
+        EXPECT_EQ(media.GetImageSize(), c.opens ? c.size : QSize(0, 0)) << c.what;
+        const bool animated = std::string(c.what).starts_with("animated");
+        EXPECT_EQ(media.GetMediaType(), !c.opens ? MO_TYPE_NONE : animated ? MO_TYPE_OTHER_IMAGE : MO_TYPE_STILL_IMAGE)
+            << c.what;
+        std::filesystem::remove(path);
+    }
+    EXPECT_LT(peakResidentKiB() - before, kMemoryAllowanceKiB);
+}
+
+// An image whose header claims more pixels than memory should hold is refused by the
+// decoder before it allocates them.
+TEST_F(MediaControlTest, AnImageTooLargeToDecodeIsRefused)
+{
+    const auto small = write("small.bmp", Encoded(halves(4, 4), "bmp"));
+    std::string huge = Encoded(halves(4, 4), "bmp");
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            huge[at + size_t(i)] = char(v >> (8 * i));
+    };
+    put32(18, 20000);   // width
+    put32(22, 20000);   // height: 400 million pixels, 1.6 GB decoded
+    const auto path = write("huge.bmp", huge);
+    std::filesystem::resize_file(path, kLargeFileBytes);
+
+    const long before = peakResidentKiB();
+    CMediaControl media;
+    ASSERT_TRUE(media.OpenMediaFile(small));
+    EXPECT_FALSE(media.OpenMediaFile(path));
+    EXPECT_EQ(media.GetImageSize(), QSize(4, 4));
+    EXPECT_LT(peakResidentKiB() - before, kMemoryAllowanceKiB);
+}
+
+// Only a regular file is opened: a FIFO in a file's place must not block the preview.
+TEST_F(MediaControlTest, AFifoOrADeviceIsNoMediaFile)
+{
+    const auto fifo = (dir_ / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string paths[] = {fifo, "/dev/zero", "/dev/null"};
+    for (const auto& path : paths) {
+        EXPECT_EQ(CMediaControl::GetFileFormat(path), MO_FORMAT_UNKNOWN) << path;
+        CMediaControl media;
+        EXPECT_FALSE(media.OpenMediaFile(path)) << path;
+    }
+}

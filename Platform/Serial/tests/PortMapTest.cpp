@@ -111,7 +111,7 @@ TEST(SerialPortTest, PseudoTerminalReportsCtsAndDsrAndTakesAnySpeed)
     int error = 0;
     auto port = serial::SerialPort::Open(name, &error);
     ASSERT_TRUE(port) << error;
-    EXPECT_EQ(port->ModemStatus(), serial::MS_CTS_ON | serial::MS_DSR_ON);
+    EXPECT_EQ(port->ModemStatus(), MS_CTS_ON | MS_DSR_ON);
     EXPECT_FALSE(port->PollsModemLines());
     for (DWORD speed : {110u, 9600u, 14400u, 56000u, 115200u, 128000u, 256000u}) {
         serial::LineSettings settings;

@@ -12,10 +12,10 @@
 namespace {
 
 const RES_TEXT kEnglishTexts[] = {{300, "Three hundred"}, {100, "One hundred"}, {200, ""}};
-const RES_TABLES kEnglish = {sizeof(RES_TABLES), 1033, kEnglishTexts, 3};
+const RES_TABLES kEnglish = {sizeof(RES_TABLES), 1033, kEnglishTexts, 3, nullptr, 0, nullptr, 0, nullptr, 0};
 
 const RES_TEXT kGermanTexts[] = {{100, "Einhundert"}};
-const RES_TABLES kGerman = {sizeof(RES_TABLES), 1031, kGermanTexts, 1};
+const RES_TABLES kGerman = {sizeof(RES_TABLES), 1031, kGermanTexts, 1, nullptr, 0, nullptr, 0, nullptr, 0};
 
 class ResourceLibraryTest : public ::testing::Test {
 protected:
@@ -117,12 +117,60 @@ TEST_F(ResourceLibraryTest, FilesThatAreNoLanguageLibraryDoNotLoad)
 
 TEST_F(ResourceLibraryTest, TablesWithoutTheTextFieldsAreRefused)
 {
-    const RES_TABLES truncated = {static_cast<uint32_t>(offsetof(RES_TABLES, texts)), 1033, nullptr, 0};
+    const RES_TABLES truncated = {static_cast<uint32_t>(offsetof(RES_TABLES, texts)), 1033, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
     EXPECT_EQ(CResourceLibrary::FromTables(&truncated), nullptr);
-    const RES_TABLES noTexts = {sizeof(RES_TABLES), 1033, nullptr, 0};
+    const RES_TABLES noTexts = {sizeof(RES_TABLES), 1033, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
     const auto empty = CResourceLibrary::FromTables(&noTexts);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->FindText(1), nullptr);
+}
+
+// Two templates and a menu in one table each; the runs end where the next opens.
+const RES_DIALOG_ITEM kDialogItems[] = {
+    {500, RES_ITEM_DIALOG, 0, 0, 0, 0, 40, 0, 100, 0, 0},
+    {0, RES_ITEM_VBOX, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {501, RES_ITEM_EDIT, 0, 0, 0, 0, 20, 0, 0, 0, 0},
+    {0, RES_ITEM_END, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {400, RES_ITEM_DIALOG, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, RES_ITEM_BUTTON, 0, 0, 0, 0, 0, 0, 100, 0, RES_STYLE_DEFAULT},
+};
+const RES_MENU_ITEM kMenuItems[] = {
+    {160, RES_MENU_BEGIN, 0, 0}, {0, RES_MENU_POPUP, 0, 100}, {40961, RES_MENU_COMMAND, RES_MENU_DEFAULT, 300},
+    {0, RES_MENU_END, 0, 0},     {0, RES_MENU_END, 0, 0},
+};
+const RES_ACCEL kKeys[] = {{160, 40961, "F5"}, {200, 40975, "Ctrl+X"}, {160, 40976, "Ctrl+C"}};
+
+TEST_F(ResourceLibraryTest, TemplatesMenusAndKeysAreFoundById)
+{
+    const RES_TABLES tables = {sizeof(RES_TABLES), 1033, kEnglishTexts, 3, kDialogItems, 6, kMenuItems, 5, kKeys, 3};
+    const auto library = CResourceLibrary::FromTables(&tables);
+    ASSERT_TRUE(library);
+    const auto sample = library->FindDialog(500);
+    ASSERT_EQ(sample.size(), 4u);
+    EXPECT_EQ(sample.front().kind, RES_ITEM_DIALOG);
+    EXPECT_EQ(sample.back().kind, RES_ITEM_END);
+    const auto last = library->FindDialog(400);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[1].id, 1u);
+    EXPECT_TRUE(library->FindDialog(501).empty()) << "a control id is no template";
+    EXPECT_EQ(library->FindMenu(160).size(), 5u);
+    EXPECT_TRUE(library->FindMenu(161).empty());
+    const auto keys = library->FindAccelerators(160);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_STREQ(keys[0].keys, "F5");
+    EXPECT_EQ(keys[1].commandId, 40976u);
+}
+
+TEST_F(ResourceLibraryTest, LibrariesBuiltBeforeTheTemplatesStillLoadWithoutThem)
+{
+    RES_TABLES tables = {sizeof(RES_TABLES), 1033, kEnglishTexts, 3, kDialogItems, 6, kMenuItems, 5, kKeys, 3};
+    tables.size = static_cast<uint32_t>(offsetof(RES_TABLES, dialogItems));
+    const auto library = CResourceLibrary::FromTables(&tables);
+    ASSERT_TRUE(library);
+    EXPECT_STREQ(library->FindText(100), "One hundred");
+    EXPECT_TRUE(library->FindDialog(500).empty());
+    EXPECT_TRUE(library->FindMenu(160).empty());
+    EXPECT_TRUE(library->FindAccelerators(160).empty());
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The two small services the collections use for the user: status-bar texts
+// and message boxes, by text id.
+#include "PvData/PvDataApi.h"
+
+#include "Platform/Win/MessageBox.h"
+#include "Platform/Win/Window.h"
+
+// Sent to the main window with wParam the address of the text (UTF-8,
+// std::string, valid during the call) and lParam 0.
+constexpr UINT WM_SETSTATUSTEXT = 0x50F;
+
+// The window that shows the status texts (the main frame); 0 for none.
+PVDATA_API void PvDataSetStatusWindow(HWND window);
+// Sends text id to that window; nothing when there is none.
+PVDATA_API void SetStatusText(UINT id);
+// A message box with text id, or the English fallback when the language
+// library has no such text; returns the button chosen.
+PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr);
