@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sys/random.h>
 
 namespace contacts {
@@ -41,19 +42,12 @@ const FieldRule kFields[] = {
 
 // The longest character-set name taken from a card; longer ones are no set.
 constexpr size_t kMaxCharsetName = 40;
+// The most character sets one text opens (UTF-8 is one of them).
+constexpr size_t kMaxCharsets = 16;
 
 bool HasType(const std::vector<std::string>& types, std::string_view type)
 {
     return std::find(types.begin(), types.end(), type) != types.end();
-}
-
-// Valid UTF-8 whatever came in: bad sequences become U+FFFD.
-std::string CleanUtf8(const std::string& bytes)
-{
-    std::string out;
-    if (codepage::CharsetToUtf8(bytes, "UTF-8", out))
-        return out;
-    return bytes;
 }
 
 bool IsCharsetName(const std::string& name)
@@ -61,20 +55,6 @@ bool IsCharsetName(const std::string& name)
     return !name.empty() && name.size() <= kMaxCharsetName && std::all_of(name.begin(), name.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
            });
-}
-
-// The value of a line as UTF-8 text, still escaped: quoted-printable decoded and
-// a named character set converted. An unknown set is read as UTF-8.
-std::string DecodedValue(const ContentLine& line)
-{
-    std::string bytes = line.value;
-    if (const std::string* enc = lines::Param(line, "ENCODING"); enc && lines::EqualsIgnoreCase(*enc, "QUOTED-PRINTABLE"))
-        bytes = lines::DecodeQuotedPrintable(bytes);
-    const std::string* charset = lines::Param(line, "CHARSET");
-    std::string utf8;
-    if (charset && IsCharsetName(*charset) && codepage::CharsetToUtf8(bytes, *charset, utf8))
-        return utf8;
-    return CleanUtf8(bytes);
 }
 
 bool IsBinary(const ContentLine& line)
@@ -100,8 +80,6 @@ std::string OneLineBreak(std::string text)
     return out;
 }
 
-std::string TextValue(const ContentLine& line) { return OneLineBreak(lines::Unescape(DecodedValue(line))); }
-
 // "Dr. John Q. Public, Esq." from N's family;given;additional;prefix;suffix.
 std::string NameFromN(const std::string& decoded)
 {
@@ -118,53 +96,114 @@ std::string NameFromN(const std::string& decoded)
     return OneLineBreak(name);
 }
 
-// The kept form of a line: decoded where 2.1 encoded it, so it can be written in
-// any version.
-Property Keep(const ContentLine& line)
-{
-    Property p;
-    p.group = line.group;
-    p.name = line.name;
-    p.binary = IsBinary(line);
-    for (const auto& param : line.params)
-        if (param.first != "ENCODING" && param.first != "CHARSET")
-            p.params.push_back(param);
-    if (p.binary) {
-        for (char c : line.value)
-            if (!std::isspace(static_cast<unsigned char>(c)))
-                p.value += c;
-    } else {
-        // Decoded line breaks go back to their escape, so the value stays one line.
-        const bool encoded = lines::Param(line, "ENCODING") || lines::Param(line, "CHARSET");
-        p.value = encoded ? lines::Escape(DecodedValue(line), false) : CleanUtf8(line.value);
+// The values of one text's cards as UTF-8, with each character set the cards name
+// opened once for the whole text.
+class Values {
+public:
+    // The value still escaped: quoted-printable decoded and a named character set
+    // converted. An unknown set is read as if none were named.
+    std::string Decoded(const ContentLine& line)
+    {
+        std::string bytes = line.value;
+        if (const std::string* enc = lines::Param(line, "ENCODING"); enc && lines::EqualsIgnoreCase(*enc, "QUOTED-PRINTABLE"))
+            bytes = lines::DecodeQuotedPrintable(bytes);
+        if (const std::string* charset = lines::Param(line, "CHARSET"))
+            if (codepage::CharsetDecoder* decoder = DecoderFor(*charset))
+                return decoder->ToUtf8(bytes);
+        return Clean(bytes);
     }
-    return p;
-}
+
+    std::string Text(const ContentLine& line) { return OneLineBreak(lines::Unescape(Decoded(line))); }
+
+    // Valid UTF-8 whatever came in. Text that is no UTF-8 and names no set of its
+    // own was written in the ANSI code page (as desktop programs wrote 2.1 cards);
+    // in a UTF-8 locale its bad sequences become U+FFFD.
+    std::string Clean(const std::string& bytes)
+    {
+        std::string out = DecoderFor("UTF-8")->ToUtf8(bytes);
+        return out == bytes || m_ansiIsUtf8 ? out : codepage::AnsiToUtf8(bytes);
+    }
+
+    // The kept form of a line: decoded where 2.1 encoded it, so it can be written
+    // in any version.
+    Property Keep(const ContentLine& line)
+    {
+        Property p;
+        p.group = line.group;
+        p.name = line.name;
+        p.binary = IsBinary(line);
+        for (const auto& [name, value] : line.params) {
+            if (name == "ENCODING" || name == "CHARSET")
+                continue;
+            // A parameter value holds no double quote in any version (only a damaged card has one).
+            std::string clean = Clean(value);
+            clean.erase(std::remove(clean.begin(), clean.end(), '"'), clean.end());
+            p.params.emplace_back(name, std::move(clean));
+        }
+        if (p.binary) {
+            for (char c : line.value)
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                    p.value += c;
+        } else {
+            const bool encoded = lines::Param(line, "ENCODING") || lines::Param(line, "CHARSET");
+            p.value = encoded ? lines::Escape(Decoded(line), false, false) : Clean(line.value);
+        }
+        return p;
+    }
+
+private:
+    // Null for a set iconv does not know, a name that is no set's, or beyond the
+    // first kMaxCharsets sets of a text.
+    codepage::CharsetDecoder* DecoderFor(const std::string& charset)
+    {
+        if (!IsCharsetName(charset))
+            return nullptr;
+        const std::string key = lines::Upper(charset);
+        for (auto& [name, decoder] : m_decoders)
+            if (name == key)
+                return decoder->ok() ? decoder.get() : nullptr;
+        if (m_decoders.size() >= kMaxCharsets)
+            return nullptr;
+        m_decoders.emplace_back(key, std::make_unique<codepage::CharsetDecoder>(charset));
+        return m_decoders.back().second->ok() ? m_decoders.back().second.get() : nullptr;
+    }
+
+    std::vector<std::pair<std::string, std::unique_ptr<codepage::CharsetDecoder>>> m_decoders;
+    const bool m_ansiIsUtf8 = lines::EqualsIgnoreCase(codepage::AnsiCodeSet(), "UTF-8");
+};
 
 class CardBuilder {
 public:
+    explicit CardBuilder(Values& values) : m_values(&values) {}
+
     void Add(const ContentLine& line)
     {
         const std::string& name = line.name;
         if (name == "VERSION" || name == "PRODID")
             return;
         if (name == "UID" && m_contact.uid.empty()) {
-            m_contact.uid = TextValue(line);
+            m_contact.uid = m_values->Text(line);
             return;
         }
-        if ((name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND") && lines::EqualsIgnoreCase(TextValue(line), "group")) {
+        if ((name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND") && lines::EqualsIgnoreCase(m_values->Text(line), "group")) {
             m_contact.isGroup = true;
             return;
         }
         if (name == "N" && m_nameFromN.empty())
-            m_nameFromN = NameFromN(DecodedValue(line));
-        if (name == "FN" && m_hasFn)
-            return; // one name: a second FN (another language) is not kept either
-        if (name == "FN")
-            m_hasFn = true;
-        if (name == "TEL" ? TakeNumber(line) : TakeField(line))
-            return;
-        m_contact.kept.push_back(Keep(line));
+            m_nameFromN = NameFromN(m_values->Decoded(line));
+        const bool mapped = std::any_of(std::begin(kFields), std::end(kFields), [&](const FieldRule& r) { return name == r.property; });
+        if (mapped) {
+            std::string text = m_values->Text(line);
+            if (text.empty())
+                return; // an empty name or number says nothing, and takes no field from the next one
+            if (name == "FN" && m_hasFn)
+                return; // one name: a second FN (another language) is not kept either
+            if (name == "FN")
+                m_hasFn = true;
+            if (name == "TEL" ? TakeNumber(line, std::move(text)) : TakeField(line, std::move(text)))
+                return;
+        }
+        m_contact.kept.push_back(m_values->Keep(line));
     }
 
     Contact Finish()
@@ -175,22 +214,21 @@ public:
     }
 
 private:
-    bool TakeField(const ContentLine& line)
+    bool TakeField(const ContentLine& line, std::string text)
     {
         for (const FieldRule& rule : kFields) {
             if (line.name != rule.property || rule.telType)
                 continue;
-            std::string& field = m_contact.*rule.field;
-            if (!field.empty() || m_taken(rule.field))
+            if (Taken(rule.field))
                 return false;
-            field = TextValue(line);
+            m_contact.*rule.field = std::move(text);
             m_took.push_back(rule.field);
             return true;
         }
         return false;
     }
 
-    bool TakeNumber(const ContentLine& line)
+    bool TakeNumber(const ContentLine& line, std::string number)
     {
         const std::vector<std::string> types = lines::Types(line);
         std::string Contact::*target = nullptr;
@@ -200,34 +238,37 @@ private:
                 break;
             }
         }
-        if (!target || m_taken(target))
+        if (!target || Taken(target))
             target = &Contact::other;
-        if (m_taken(target))
+        if (Taken(target))
             return false;
-        std::string number = TextValue(line);
         // 4.0 writes a number as a tel: URI.
         if (number.size() >= 4 && lines::EqualsIgnoreCase(std::string_view(number).substr(0, 4), "tel:"))
             number.erase(0, 4);
+        if (number.empty())
+            return true;
         m_contact.*target = std::move(number);
         m_took.push_back(target);
         return true;
     }
 
-    bool m_taken(std::string Contact::*field) const
+    bool Taken(std::string Contact::*field) const
     {
         return std::find(m_took.begin(), m_took.end(), field) != m_took.end();
     }
 
+    Values* m_values;
     Contact m_contact;
     std::vector<std::string Contact::*> m_took;
     std::string m_nameFromN;
     bool m_hasFn = false;
 };
 
+// A parameter as written: quoted when it holds a separator.
 std::string ParamText(const std::pair<std::string, std::string>& param)
 {
     const std::string& v = param.second;
-    const bool quote = v.find_first_of(":;,") != std::string::npos && v.find('"') == std::string::npos;
+    const bool quote = v.find_first_of(":;,") != std::string::npos;
     return ";" + param.first + "=" + (quote ? "\"" + v + "\"" : v);
 }
 
@@ -238,7 +279,9 @@ std::string KeptLine(const Property& p, Version version)
     std::string mediaType;
     for (const auto& param : p.params) {
         if (p.binary && version == Version::k40 && param.first == "TYPE") {
-            mediaType = "image/" + lines::Lower(param.second);
+            // 2.1 and 3.0 name the format alone ("JPEG", "WAVE"); a data URI wants its media type.
+            const std::string format = lines::Lower(param.second);
+            mediaType = format.find('/') != std::string::npos ? format : (p.name == "SOUND" ? "audio/" : "image/") + format;
             continue;
         }
         line += ParamText(param);
@@ -257,7 +300,8 @@ std::vector<Contact> ParseVCards(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     std::vector<Contact> contacts;
-    CardBuilder card;
+    Values values;
+    CardBuilder card(values);
     bool inCard = false;
     ContentLine line;
     for (const std::string& logical : lines::Unfold(text)) {
@@ -268,7 +312,7 @@ std::vector<Contact> ParseVCards(std::string_view text)
         if (begin || end) {
             if (inCard)
                 contacts.push_back(card.Finish());
-            card = CardBuilder{};
+            card = CardBuilder(values);
             inCard = begin;
             continue;
         }

@@ -135,7 +135,10 @@ bool Split(std::string_view line, ContentLine& out)
             const bool encoding = value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "8BIT" || value == "7BIT" || value == "B";
             out.params.emplace_back(encoding ? "ENCODING" : "TYPE", std::string(param));
         } else {
-            out.params.emplace_back(Upper(param.substr(0, eq)), Unquote(param.substr(eq + 1)));
+            const std::string_view paramName = param.substr(0, eq);
+            // A name that is no name (a damaged line) drops that parameter only.
+            if (!paramName.empty() && std::all_of(paramName.begin(), paramName.end(), IsNameChar))
+                out.params.emplace_back(Upper(paramName), Unquote(param.substr(eq + 1)));
         }
     }
     if (i >= line.size() || line[i] != ':')
@@ -227,7 +230,7 @@ std::vector<std::string> SplitStructured(std::string_view text)
     return parts;
 }
 
-std::string Escape(std::string_view text, bool commas)
+std::string Escape(std::string_view text, bool commas, bool backslashes)
 {
     std::string out;
     out.reserve(text.size());
@@ -239,7 +242,7 @@ std::string Escape(std::string_view text, bool commas)
                 ++i;
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c == '\\' || (commas && (c == ',' || c == ';'))) {
+        } else if ((backslashes && c == '\\') || (commas && (c == ',' || c == ';'))) {
             out += '\\';
             out += c;
         } else {

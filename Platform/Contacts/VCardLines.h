@@ -23,7 +23,7 @@ std::vector<std::string> Unfold(std::string_view text);
 // False for a line that is no content line (no name, no colon).
 bool Split(std::string_view line, ContentLine& out);
 
-// The value of a parameter, empty when absent; `has` tells which.
+// The value of the first parameter of that name; null when there is none.
 const std::string* Param(const ContentLine& line, std::string_view name);
 // The comma-separated TYPE values of every TYPE parameter, lower case.
 std::vector<std::string> Types(const ContentLine& line);
@@ -39,8 +39,10 @@ std::string Unescape(std::string_view text);
 std::vector<std::string> SplitStructured(std::string_view text);
 
 // A text value escaped for writing; `commas` false for values that are no text
-// (numbers, URLs), where only backslashes and line breaks are escaped.
-std::string Escape(std::string_view text, bool commas = true);
+// (numbers, URLs), where only backslashes and line breaks are escaped;
+// `backslashes` false for a kept value whose own escapes stand as they are, so
+// only its line breaks become "\n".
+std::string Escape(std::string_view text, bool commas = true, bool backslashes = true);
 
 // Appends one line, folded at 75 bytes without cutting a UTF-8 sequence, with CRLF.
 void AppendFolded(std::string& out, std::string_view line);

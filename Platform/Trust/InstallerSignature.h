@@ -65,7 +65,9 @@ struct TrustResult {
 TRUST_API TrustResult VerifyInstaller(const void* data, size_t size, const TrustOptions& options);
 
 // The same, writing the verified content to `fd` (from its current position)
-// instead of handing it back; nothing is written unless every check passed.
+// instead of handing it back; nothing is written unless every check passed. A
+// write that fails on the way (kWriteFailed) may leave part of the content in
+// the file, which the caller then removes.
 TRUST_API TrustResult VerifyInstallerTo(const void* data, size_t size, const TrustOptions& options, int fd);
 
 // The name of a reason ("untrusted", "expired" ...).

@@ -220,15 +220,36 @@ std::string Utf16ToAnsi(const std::u16string& utf16)
     });
 }
 
+struct CharsetDecoder::State {
+    explicit State(const std::string& charset)
+        : converter(kUtf8, charset.c_str()),
+          sourceUtf8(strcasecmp(charset.c_str(), kUtf8) == 0 || strcasecmp(charset.c_str(), "utf8") == 0)
+    {
+    }
+    Converter converter;
+    bool sourceUtf8;
+};
+
+CharsetDecoder::CharsetDecoder(const std::string& charset) : m_state(std::make_unique<State>(charset)) {}
+
+CharsetDecoder::~CharsetDecoder() = default;
+
+bool CharsetDecoder::ok() const { return m_state->converter.ok(); }
+
+std::string CharsetDecoder::ToUtf8(const std::string& bytes)
+{
+    const bool utf8 = m_state->sourceUtf8;
+    return m_state->converter.Run(bytes.data(), bytes.size(), "\xEF\xBF\xBD", [utf8](const char* p, size_t left) {
+        return utf8 ? InvalidUtf8Length(p, left) : 1;
+    });
+}
+
 bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8)
 {
-    Converter c(kUtf8, charset.c_str());
-    if (!c.ok())
+    CharsetDecoder decoder(charset);
+    if (!decoder.ok())
         return false;
-    const bool sourceUtf8 = strcasecmp(charset.c_str(), kUtf8) == 0 || strcasecmp(charset.c_str(), "utf8") == 0;
-    utf8 = c.Run(bytes.data(), bytes.size(), "\xEF\xBF\xBD", [sourceUtf8](const char* p, size_t left) {
-        return sourceUtf8 ? InvalidUtf8Length(p, left) : 1;
-    });
+    utf8 = decoder.ToUtf8(bytes);
     return true;
 }
 

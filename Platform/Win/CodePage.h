@@ -8,6 +8,7 @@
 // becomes '?'.
 #include "Platform/Win/WinApi.h"
 
+#include <memory>
 #include <string>
 
 namespace codepage {
@@ -25,6 +26,23 @@ WIN_API std::string Utf8ToAnsi(const std::string& utf8);
 // each sequence the set does not define as U+FFFD. False, with `utf8` untouched,
 // when iconv does not know the set.
 WIN_API bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8);
+
+// The same for many texts in one set (the values of a file), opened once.
+class WIN_API CharsetDecoder {
+public:
+    explicit CharsetDecoder(const std::string& charset);
+    ~CharsetDecoder();
+    CharsetDecoder(const CharsetDecoder&) = delete;
+    CharsetDecoder& operator=(const CharsetDecoder&) = delete;
+
+    // False when iconv does not know the set; nothing is converted then.
+    bool ok() const;
+    std::string ToUtf8(const std::string& bytes);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The name of the ANSI set in use ("UTF-8", "ISO-8859-1", "GBK" ...).
 WIN_API std::string AnsiCodeSet();

@@ -3,6 +3,7 @@
 // written versions.
 #include "Platform/Contacts/VCard.h"
 #include "Platform/Contacts/tests/ContactFields.h"
+#include "Platform/Win/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,22 @@ TEST(VCardRead, RealWorldCardsGiveTheirFields)
         ASSERT_EQ(cards.size(), 1u);
         EXPECT_EQ(FieldsOf(cards[0]), c.expected);
     }
+}
+
+TEST(VCardRead, TextNamingNoSetIsTheAnsiCodePages)
+{
+    // A desktop program of a Western locale wrote its 2.1 cards in its code page.
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller;J\xFCrgen\r\nNOTE:caf\xC3\xA9\r\nEND:VCARD\r\n";
+    codepage::SetAnsiCodeSetForTesting("WINDOWS-1252");
+    const auto legacy = ParseVCards(card);
+    codepage::SetAnsiCodeSetForTesting("UTF-8");
+    const auto utf8 = ParseVCards(card);
+    codepage::SetAnsiCodeSetForTesting("");
+    ASSERT_EQ(legacy.size(), 1u);
+    EXPECT_EQ(legacy[0].name, "J\xC3\xBCrgen M\xC3\xBCller");
+    EXPECT_EQ(legacy[0].memo, "caf\xC3\xA9") << "text that is UTF-8 stays as it is";
+    ASSERT_EQ(utf8.size(), 1u);
+    EXPECT_EQ(utf8[0].name, "J\xEF\xBF\xBDrgen M\xEF\xBF\xBDller");
 }
 
 TEST(VCardRead, WhatTheFieldsDoNotTakeIsKept)
@@ -226,6 +243,28 @@ TEST(VCardWrite, KeptPropertiesGoBackInTheVersionWritten)
     EXPECT_NE(rewritten.find("LABEL;TYPE=WORK:1 Main St.\\nSpringfield\r\n"), std::string::npos) << rewritten;
     EXPECT_NE(rewritten.find("N:Doe;John\r\n"), std::string::npos) << "its own N, not one made from FN";
     EXPECT_NE(rewritten.find("ORG:Example Ltd.\r\n"), std::string::npos);
+}
+
+TEST(VCardWrite, KeptLinesOfADamagedCardReadBackAsWritten)
+{
+    const std::string damaged =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Damaged\r\n"
+        "X-A;TYPE=\"a\"b\"c\":v1\r\n"           // quotes inside a parameter value
+        "X-B;MO\"C=x:y\";T=z:v2\r\n"              // a quote inside a parameter name
+        "X-C;Q=\"a:b\";R=c,d:v3\r\n"              // separators inside quotes
+        "X-D;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caf=E9=0D=0Ab\\;c\r\n"
+        "X-E;P=\xFF:v5\r\nEND:VCARD\r\n";        // a parameter that is no UTF-8
+    for (auto version : {contacts::Version::k30, contacts::Version::k40}) {
+        const std::string once = contacts::FormatVCards(ParseVCards(damaged), version);
+        EXPECT_EQ(contacts::FormatVCards(ParseVCards(once), version), once);
+        const auto cards = ParseVCards(once);
+        ASSERT_EQ(cards.size(), 1u);
+        std::vector<std::string> values;
+        for (const auto& p : cards[0].kept)
+            if (p.name != "N")
+                values.push_back(p.value);
+        EXPECT_EQ(values, (std::vector<std::string>{"v1", "v2", "v3", "caf\xC3\xA9\\nb\\;c", "v5"})) << once;
+    }
 }
 
 TEST(VCardWrite, NewUidsAreDistinctUuids)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fcntl.h>
 #include <openssl/cms.h>
 #include <string>
@@ -61,6 +63,8 @@ TEST_F(InstallerSignature, EveryOtherFileIsRefusedWithItsReason)
     const Identity otherPublisher = test::MakeIdentity({"Someone Else", "Elsewhere"}, &root);
     const Identity strangerRoot = test::MakeIdentity({"Velmora Test Root", "Velmora", true});
     const Identity stranger = test::MakeIdentity({"Velmora Software"}, &strangerRoot);
+    const Identity unknownRoot = test::MakeIdentity({"Unknown Root", "Elsewhere", true});
+    const Identity underUnknownRoot = test::MakeIdentity({"Velmora Software"}, &unknownRoot);
     const Identity mailSigner = test::MakeIdentity({"Velmora Software", "Velmora", false, "emailProtection"}, &root);
     const Identity noPurpose = test::MakeIdentity({"Velmora Software", "Velmora", false, ""}, &root);
     const Identity encipherOnly =
@@ -87,7 +91,9 @@ TEST_F(InstallerSignature, EveryOtherFileIsRefusedWithItsReason)
         Reason reason;
     } cases[] = {
         {"signed by another publisher under the same root", Signed(otherPublisher), Reason::kWrongPublisher},
-        {"a signer not chained to the root", Signed(stranger, {&strangerRoot}), Reason::kUntrusted},
+        {"a signer under a root of the same name but another key", Signed(stranger, {&strangerRoot}), Reason::kUntrusted},
+        {"a signer under a root nobody trusts", Signed(underUnknownRoot, {&unknownRoot}), Reason::kUntrusted},
+        {"a self-signed signer", Signed(unknownRoot), Reason::kUntrusted},
         {"a flipped byte in the installer", flippedContent, Reason::kBadSignature},
         {"a flipped byte in the signature", flippedSignature, Reason::kBadSignature},
         {"a certificate for mail, not for code", Signed(mailSigner), Reason::kNotCodeSigning},
@@ -145,6 +151,14 @@ TEST_F(InstallerSignature, TheCallersSettingsAreChecked)
     trust::TrustOptions missingStore = options;
     missingStore.rootStore = (dir.path() / "missing.pem").string();
     EXPECT_EQ(check(missingStore), Reason::kNoTrustStore);
+    // A folder of roots under their hashed names, as the system's own folder is.
+    std::filesystem::create_directory(dir.path() / "roots");
+    char hashed[16];
+    std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(root.cert.get()));
+    test::WritePem((dir.path() / "roots" / hashed).string(), {&root});
+    trust::TrustOptions folder = options;
+    folder.rootStore = (dir.path() / "roots").string();
+    EXPECT_EQ(check(folder), Reason::kVerified);
     trust::TrustOptions small = options;
     small.maxBytes = file.size() - 1;
     EXPECT_EQ(check(small), Reason::kTooLarge);

@@ -84,6 +84,35 @@ TEST_F(CodePageTest, GbkSetHoldsChineseAndReplacesTheRest)
     EXPECT_EQ(AnsiToUtf16("\xD6"), u"\uFFFD");  // a lead byte without its trail
 }
 
+TEST_F(CodePageTest, NamedSetsToUtf8WhateverTheAnsiSet)
+{
+    SetAnsiCodeSetForTesting("GBK");
+    const struct {
+        const char* set;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"ISO-8859-1", "Caf\xE9", "Caf\xC3\xA9"},
+        {"windows-1252", "\x80 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
+        {"utf-8", "a\xFF\xC3\xA9", "a\xEF\xBF\xBD\xC3\xA9"}, // a bad byte is one U+FFFD
+        {"GBK", "\xD6\xD0\xD6", "\xE4\xB8\xAD\xEF\xBF\xBD"},   // a lead byte without its trail
+    };
+    CharsetDecoder latin1("ISO-8859-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        std::string out;
+        ASSERT_TRUE(CharsetToUtf8(c.bytes, c.set, out));
+        EXPECT_EQ(out, c.utf8);
+    }
+    // One decoder serves many texts.
+    EXPECT_EQ(latin1.ToUtf8("\xC4"), "\xC3\x84");
+    EXPECT_EQ(latin1.ToUtf8("\xD6"), "\xC3\x96");
+    std::string untouched = "kept";
+    EXPECT_FALSE(CharsetToUtf8("x", "X-NO-SUCH-SET", untouched));
+    EXPECT_EQ(untouched, "kept");
+    EXPECT_FALSE(CharsetDecoder("X-NO-SUCH-SET").ok());
+}
+
 TEST_F(CodePageTest, LocaleSetComesBackWhenTheTestSetIsCleared)
 {
     SetAnsiCodeSetForTesting("GBK");
