@@ -145,11 +145,13 @@ void CUpdateDownDlg::OnOK()
     if (m_ctlProgress)
         m_ctlProgress->setEnabled(true);
     m_received = 0;
+    m_expected = 0;
     SetStatus(textid::IDS_UPDATE_DOWNLOADING);
     const HWND window = m_hwnd;
     RunStep(State::Downloading, [this, window] {
         return m_engine->Download(
-            [this, window](std::uint64_t received, std::int64_t) {
+            [this, window](std::uint64_t received, std::int64_t expected) {
+                m_expected = expected;
                 m_received = received;
                 // One report at a time in the queue; the dialog reads the latest.
                 if (!m_progressPosted.exchange(true))
@@ -170,7 +172,8 @@ void CUpdateDownDlg::OnProgress()
 
 void CUpdateDownDlg::ShowProgress()
 {
-    const std::int64_t expected = m_engine->ExpectedSize();
+    // Read from what the worker reported: the engine is its while the step runs.
+    const std::int64_t expected = m_expected.load();
     const std::uint64_t received = m_received.load();
     if (m_ctlProgress) {
         // The size is bounded far below the bar's range.

@@ -94,6 +94,7 @@ private:
     UpdateStep m_result;    // written by the worker before it posts, read after the join
     std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_received{0};
+    std::atomic<std::int64_t> m_expected{0};
     std::atomic<bool> m_progressPosted{false};
     bool m_waitCursor = false;
     bool m_installerStarted = false;
