@@ -286,6 +286,42 @@ TEST_F(UpdateDialogTest, TheDownloadShowsItsProgressAndAsksBeforeTheStart)
     EXPECT_EQ(requests[2].substr(4, 4), "1012");
 }
 
+TEST_F(UpdateDialogTest, ADownloadThatFailsEndsWithItsMessageAndLeavesNothing)
+{
+    const std::string file = Signed(installer);
+    struct Case {
+        const char* what;
+        std::vector<ScriptedReply> replies; // after the version reply
+        unsigned box;
+    };
+    const Case cases[] = {
+        {"the server closes before the whole installer",
+         {ScriptedReply::Whole(FileReply("QuillonSetup.run", std::to_string(file.size()))),
+          {{test::DownloadHeader(), file.substr(0, file.size() / 2)}, false}},
+         textid::IDS_UPDATE_CONNECTION_FAILED},
+        {"a name with a folder in it", {ScriptedReply::Whole(FileReply("../../x", "10"))},
+         textid::IDS_UPDATE_CANNOT_CREATE_FILE},
+        {"the file request refused: result 905", {ScriptedReply::Whole(MakeReply("2011", "905", 120))},
+         textid::IDS_UPDATE_NOT_REGISTERED},
+        {"the download request refused: result 909",
+         {ScriptedReply::Whole(FileReply("QuillonSetup.run", "10")), ScriptedReply::Whole(MakeReply("2012", "909", 60))},
+         textid::IDS_UPDATE_REFUSED},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        server.Push(ScriptedReply::Whole(VersionReply("1XEH2")));
+        for (const ScriptedReply& reply : c.replies)
+            server.Push(reply);
+        auto dialog = OpenUpdate();
+        ASSERT_TRUE(WaitFor(*dialog, State::VersionsShown)) << c.what;
+        Click(*dialog, IDOK);
+        ASSERT_TRUE(WaitUntilClosed(*dialog)) << c.what;
+        EXPECT_EQ(boxes, (std::vector<Box>{{Text(c.box), MB_OK}})) << c.what;
+        EXPECT_EQ(test::FilesIn(cache.DownloadDir()), std::set<std::string>{}) << c.what;
+        EXPECT_TRUE(started.empty()) << c.what;
+    }
+}
+
 TEST_F(UpdateDialogTest, CancelInTheMiddleOfTheDownloadRemovesTheFile)
 {
     // Half the installer arrives, then the server falls silent.
