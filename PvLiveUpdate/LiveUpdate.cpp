@@ -15,7 +15,8 @@ CLiveUpdate::~CLiveUpdate()
 }
 
 CLiveUpdate::CLiveUpdate(const CLiveUpdate& other)
-    : m_versionManager(other.m_versionManager), m_stop(other.m_stop.load())
+    : m_versionManager(other.m_versionManager), m_engineFactory(other.m_engineFactory),
+      m_onInstallerStarted(other.m_onInstallerStarted), m_stop(other.m_stop.load())
 {
 }
 
@@ -24,6 +25,8 @@ CLiveUpdate& CLiveUpdate::operator=(const CLiveUpdate& other)
     if (this != &other) {
         std::lock_guard<std::mutex> hold(m_lock); // a running monitor reads the texts
         m_versionManager = other.m_versionManager;
+        m_engineFactory = other.m_engineFactory;
+        m_onInstallerStarted = other.m_onInstallerStarted;
         m_stop = other.m_stop.load();
     }
     return *this;

@@ -2,11 +2,13 @@
 // The update's entry object: the product's version texts and the background
 // monitor that repeats the version request until it is told to stop.
 #include "PvLiveUpdate/LiveUpdateApi.h"
+#include "PvLiveUpdate/UpdateEngine.h"
 #include "PvLiveUpdate/UpdateSettings.h"
 #include "PvMain/VersionManager.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +29,16 @@ public:
     CLiveUpdate& operator=(const CLiveUpdate& other);
 
     const CVersionManager& VersionManager() const { return m_versionManager; }
+
+    // The update as the user runs it (the frame's update command): the
+    // installed version, then, on its OK, the update dialog. Returns when both
+    // are closed; true when the verified installer was started, and the caller
+    // then quits the program through its normal shut-down (the handler, when
+    // set, is called first: the frame closes its main window from it).
+    bool StartLiveUpdate();
+    void SetInstallerStartedHandler(std::function<void()> handler) { m_onInstallerStarted = std::move(handler); }
+    // Where the update dialog's engine comes from; MakeUpdateEngine unless set.
+    void SetEngineFactory(UpdateEngineFactory factory) { m_engineFactory = std::move(factory); }
 
     // The monitor: one version request built now, sent on every pass until
     // the stop flag is set. Starting a running monitor does nothing.
@@ -49,6 +61,8 @@ private:
     bool PauseBetweenPasses();
 
     CVersionManager m_versionManager;
+    UpdateEngineFactory m_engineFactory;
+    std::function<void()> m_onInstallerStarted;
     std::atomic<bool> m_stop{false}; // also cuts the monitor's waits short
     std::atomic<int> m_exitCode{-1};
     std::mutex m_lock;

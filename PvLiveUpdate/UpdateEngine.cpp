@@ -130,6 +130,13 @@ std::string UpdateDownloadDir()
     return base + "/Velmora/Quillon/Download";
 }
 
+std::unique_ptr<CUpdateEngine> MakeUpdateEngine(const CVersionManager& version, PasswordPrompt prompt)
+{
+    return std::make_unique<CUpdateEngine>(
+        version, LoadUpdateSettings(),
+        std::make_shared<CUpdatePassword>(MakeKeyringPasswordStore(), std::move(prompt)));
+}
+
 UpdateSettings LoadUpdateSettings()
 {
     CSettings& store = CSettings::Instance();
@@ -201,13 +208,13 @@ UpdateStep CUpdateEngine::Ask(const std::string& request, Exchange& exchange, co
     return {true, 0};
 }
 
-UpdateStep CUpdateEngine::CheckVersion()
+UpdateStep CUpdateEngine::CheckVersion(const std::atomic<bool>* cancel)
 {
     const auto who = Credentials();
     if (!who)
         return Failed(0);
     Exchange exchange;
-    const UpdateStep step = Ask(BuildVersionRequest(m_version, *who, UpdateRequestTime()), exchange, nullptr);
+    const UpdateStep step = Ask(BuildVersionRequest(m_version, *who, UpdateRequestTime()), exchange, cancel);
     if (step.ok)
         m_serverVersion = exchange.reply.serverVersion;
     return step;

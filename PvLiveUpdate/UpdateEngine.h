@@ -51,7 +51,8 @@ public:
     void SetStarter(ProgramStarter starter);
 
     // 1001 and its 2001 reply. Then the server's code and the texts for it.
-    UpdateStep CheckVersion();
+    // A cancel (the flag set from any thread) cuts the connect and the wait short.
+    UpdateStep CheckVersion(const std::atomic<bool>* cancel = nullptr);
     const std::string& ServerVersion() const { return m_serverVersion; }
     unsigned VersionStatusTextId() const;
     std::string ServerVersionText() const;
@@ -92,6 +93,13 @@ private:
     int m_folderFd = -1;
     int m_started = -1;
 };
+
+// Makes the engine of one update: the dialog hands over the prompt that asks
+// the user for the password. The program's own reads the settings and the
+// keyring (MakeUpdateEngine); tests name their server, keys and starter.
+using UpdateEngineFactory =
+    std::function<std::unique_ptr<CUpdateEngine>(const CVersionManager& version, PasswordPrompt prompt)>;
+PVLIVEUPDATE_API std::unique_ptr<CUpdateEngine> MakeUpdateEngine(const CVersionManager& version, PasswordPrompt prompt);
 
 // Runs one step at a time on a thread of its own, so that the GUI thread never
 // waits on the network. The thread is joined before the next step and at the end.

@@ -7,3 +7,6 @@
 constexpr UINT ID_WIZBACK = 0x3300;
 constexpr UINT ID_WIZNEXT = 0x3301;
 constexpr UINT ID_WIZFINISH = 0x3302;
+
+// The deliverables' own template and control ids.
+#include "Resources/Templates/Ids_PvLiveUpdate.h"

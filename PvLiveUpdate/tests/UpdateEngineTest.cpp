@@ -4,6 +4,7 @@
 #include "Platform/Trust/tests/TestPki.h"
 #include "Platform/Win/Paths.h"
 #include "PvLiveUpdate/UpdateEngine.h"
+#include "PvLiveUpdate/tests/UpdateFixtures.h"
 #include "PvLiveUpdate/tests/UpdateServer.h"
 #include "Resources/TextIds.h"
 #include "tests/support/TempDir.h"
@@ -24,63 +25,21 @@ using test::ScriptedReply;
 
 namespace {
 
-// A keyring kept in memory, for the engine's tests.
-class MemoryPasswordStore final : public IPasswordStore {
-public:
-    MemoryPasswordStore(Read state, std::string password, std::string* saved = nullptr)
-        : m_state(state), m_password(std::move(password)), m_saved(saved)
-    {
-    }
-    Read Load(std::string& password) override
-    {
-        if (m_state == Read::Found)
-            password = m_password;
-        return m_state;
-    }
-    bool Save(const std::string& password) override
-    {
-        if (m_state == Read::Unavailable)
-            return false;
-        if (m_saved)
-            *m_saved = password;
-        return true;
-    }
-
-private:
-    Read m_state;
-    std::string m_password;
-    std::string* m_saved;
-};
-
-std::string VersionReply(const std::string& code) { return MakeReply("2001", "000", 82, {{60, code}}); }
-std::string FileReply(const std::string& name, const std::string& size)
-{
-    return MakeReply("2011", "000", 120, {{60, name}, {100, size}});
-}
-const std::string kDownloadHeader = MakeReply("2012", "000", 60);
+using test::FileReply;
+using test::MemoryPasswordStore;
+using test::VersionReply;
+const std::string kDownloadHeader = test::DownloadHeader();
 
 class UpdateEngineTest : public ::testing::Test {
 protected:
     UpdateEngineTest()
     {
-        const char* old = std::getenv("XDG_CACHE_HOME");
-        if (old)
-            m_oldCache = old;
-        m_hadCache = old != nullptr;
-        setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
         settings.host = "127.0.0.1";
         settings.port = server.port();
         settings.userId = "VLMUSR    ";
         settings.connectTimeoutMs = 2000;
         settings.replyTimeoutMs = 2000;
         settings.stallTimeoutMs = 300;
-    }
-    ~UpdateEngineTest() override
-    {
-        if (m_hadCache)
-            setenv("XDG_CACHE_HOME", m_oldCache.c_str(), 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
     }
 
     std::unique_ptr<CUpdateEngine> Engine(IPasswordStore::Read keyring = IPasswordStore::Read::Found)
@@ -119,9 +78,10 @@ protected:
                                cancel);
     }
 
-    fs::path DownloadDir() const { return dir.path() / "cache" / "Velmora" / "Quillon" / "Download"; }
+    fs::path DownloadDir() const { return cache.DownloadDir(); }
 
     test::TempDir dir{true};
+    test::CacheHome cache{dir.path()};
     test::UpdateServer server;
     UpdateSettings settings;
     std::string saved;
@@ -130,10 +90,6 @@ protected:
     std::vector<std::string> started;
     std::vector<std::uint64_t> progress;
     std::atomic<bool> cancel{false};
-
-private:
-    std::string m_oldCache;
-    bool m_hadCache = false;
 };
 
 TEST_F(UpdateEngineTest, VersionRequestReadsTheServersCodeHoweverTheReplyIsSplit)
