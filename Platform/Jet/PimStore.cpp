@@ -64,16 +64,6 @@ struct ResetOnExit {
     ~ResetOnExit() { statement.Reset(); }
 };
 
-std::string timeSuffix()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return stamp;
-}
-
 void syncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -285,9 +275,7 @@ struct CPimStore::Impl {
     // Moves a damaged or foreign file (and its journal) aside; false when it stays.
     bool keepAside(const std::string& why)
     {
-        std::string aside = path + ".damaged-" + timeSuffix();
-        for (int n = 2; std::filesystem::exists(aside); ++n)
-            aside = path + ".damaged-" + timeSuffix() + "-" + std::to_string(n);
+        const std::string aside = winpath::DamagedFileName(path);
         if (::rename(path.c_str(), aside.c_str()) != 0) {
             damage = "The local store \"" + path + "\" cannot be used (" + why
                      + ") and could not be moved aside: " + std::strerror(errno) + ".";

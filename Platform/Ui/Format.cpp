@@ -91,7 +91,7 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
             i += 2;
             continue;
         }
-        // Flags, width, precision: the spec handed to snprintf keeps only these,
+        // Flags, width, precision: the conversion handed to snprintf keeps only these,
         // so no '*' or '$' can make it read a value of its own.
         std::string spec = "%";
         size_t j = i + 1;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <spawn.h>
 #include <system_error>
@@ -51,6 +52,19 @@ std::string TempDir()
 {
     const std::string dir = absoluteEnv("TMPDIR");
     return dir.empty() ? std::string("/tmp") : withoutTrailingSlash(dir);
+}
+
+std::string DamagedFileName(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; std::filesystem::exists(aside); ++n)
+        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    return aside;
 }
 
 } // namespace winpath

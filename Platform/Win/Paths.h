@@ -15,6 +15,9 @@ WIN_API std::string InstallDir();
 WIN_API std::string UserDataDir();
 // The temporary folder ($TMPDIR or /tmp).
 WIN_API std::string TempDir();
+// A free name beside a damaged file to keep it under:
+// "<path>.damaged-<local time>", with "-2", "-3", ... when that exists.
+WIN_API std::string DamagedFileName(const std::string& path);
 
 } // namespace winpath
 

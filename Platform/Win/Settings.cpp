@@ -1,6 +1,7 @@
 #include "Platform/Win/Settings.h"
 
 #include "Platform/Win/AtomicFile.h"
+#include "Platform/Win/Paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -436,16 +437,6 @@ std::string defaultMachineFile()
     return std::string(kMachineFolder) + "/" + kFolder + "/" + kFileName;
 }
 
-std::string timeSuffix()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return stamp;
-}
-
 } // namespace
 
 struct CSettings::Impl {
@@ -481,9 +472,7 @@ struct CSettings::Impl {
                 return;
         }
         user = {};
-        std::string aside = userFile + ".damaged-" + timeSuffix();
-        for (int n = 2; std::filesystem::exists(aside); ++n)
-            aside = userFile + ".damaged-" + timeSuffix() + "-" + std::to_string(n);
+        const std::string aside = winpath::DamagedFileName(userFile);
         const std::string why = badLine != 0 ? "line " + std::to_string(badLine) + " cannot be read"
                                              : "it cannot be read: " + error;
         if (::rename(userFile.c_str(), aside.c_str()) == 0) {
