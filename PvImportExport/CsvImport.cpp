@@ -1,0 +1,246 @@
+// The CSV import: the file read by the cell grammar, its columns found by
+// their titles, one new PC item per row.
+#include "PvImportExport/IECSV.h"
+#include "PvImportExport/IEController.h"
+#include "PvImportExport/IETexts.h"
+
+#include "PvData/Phonebook.h"
+#include "PvData/Sms.h"
+#include "Platform/Win/MessageBox.h"
+#include "Resources/TextIds.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+using namespace textid;
+using ietext::Title;
+using ietext::Utf8;
+
+// The cells of one row at the mapped positions. A column the file lacks (-1)
+// is no cell; a row that ends before a position reads an empty cell there.
+class Cells {
+public:
+    Cells(const csv::Row& row, const int* positions) : m_row(row), m_pos(positions) {}
+    bool Has(CIECSV::Column c) const { return m_pos[c] >= 0; }
+    const std::string& operator[](CIECSV::Column c) const
+    {
+        static const std::string empty;
+        int p = m_pos[c];
+        return p >= 0 && static_cast<size_t>(p) < m_row.size() ? m_row[p] : empty;
+    }
+
+private:
+    const csv::Row& m_row;
+    const int* m_pos;
+};
+
+std::unique_ptr<CPvItem> PhonebookItem(const Cells& cells)
+{
+    auto item = std::make_unique<CPhonebookItem>(STORAGE_PC);
+    using C = CIECSV;
+    if (cells.Has(C::ColName)) item->SetName(Utf8(cells[C::ColName]));
+    if (cells.Has(C::ColNumber)) item->SetPhone(CTelephone(cells[C::ColNumber]), -1);
+    if (cells.Has(C::ColHome)) item->SetHome(CTelephone(cells[C::ColHome]), -1);
+    if (cells.Has(C::ColOffice)) item->SetOffice(CTelephone(cells[C::ColOffice]), -1);
+    if (cells.Has(C::ColFax)) item->SetFax(CTelephone(cells[C::ColFax]), -1);
+    if (cells.Has(C::ColOther)) item->SetOther(CTelephone(cells[C::ColOther]), -1);
+    if (cells.Has(C::ColEmail)) item->SetEmail(Utf8(cells[C::ColEmail]));
+    if (cells.Has(C::ColURL)) item->SetURL(Utf8(cells[C::ColURL]));
+    if (cells.Has(C::ColMemo)) item->SetMemo(Utf8(cells[C::ColMemo]));
+    return item;
+}
+
+// The type codes of the file; a cell that is none of them leaves the new
+// message's own type (stored unsent).
+bool SmsTypeFromCell(const std::string& cell, SMSTYPE& type)
+{
+    static const std::pair<const char*, SMSTYPE> codes[] = {
+        {"0", SMSTYPE_REC_UNREAD}, {"1", SMSTYPE_REC_READ}, {"2", SMSTYPE_STO_UNSENT},
+        {"3", SMSTYPE_STO_SENT},   {"4", SMSTYPE_ALL},
+    };
+    for (const auto& [code, value] : codes) {
+        if (cell == code) {
+            type = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<CPvItem> SmsItem(const Cells& cells)
+{
+    auto item = std::make_unique<CSMSItem>(STORAGE_PC);
+    using C = CIECSV;
+    if (cells.Has(C::ColDate)) {
+        const std::string& cell = cells[C::ColDate];
+        item->SetTime(cell.empty() ? COleDateTime::GetCurrentTime() : csv::StringToDateTime(cell));
+    }
+    SMSTYPE type;
+    if (cells.Has(C::ColSmsType) && SmsTypeFromCell(cells[C::ColSmsType], type))
+        item->SetType(type);
+    if (cells.Has(C::ColNumber)) item->SetPhone(CTelephone(cells[C::ColNumber]), -1);
+    if (cells.Has(C::ColMessage)) item->SetMessage(Utf8(cells[C::ColMessage]));
+    return item;
+}
+
+} // namespace
+
+void CIECSV::Clear()
+{
+    m_text.clear();
+    m_header.clear();
+    m_rows.clear();
+    for (int& p : m_pos)
+        p = -1;
+    m_mapped = false;
+    m_noData = false;
+    m_width = false;
+    m_unreadable = false;
+}
+
+void CIECSV::CSVImport()
+{
+    Clear();
+    if (!FillBuffer()) {
+        m_unreadable = true;
+        m_noData = true;
+        AfxMessageBox2(IDS_IE_FILE_NOT_READ, MB_OK | MB_ICONERROR);
+        return;
+    }
+    int start = ParseHeader();
+    if (start < 0)
+        return;
+    IsInvalidHeader();
+    if (m_mapped)
+        ParseContents(start);
+}
+
+bool CIECSV::FillBuffer()
+{
+    m_text.clear();
+    if (!m_controller)
+        return false;
+    std::ifstream in(m_controller->GetPathInfo(), std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    m_text = csv::NormaliseText(bytes);
+    return true;
+}
+
+int CIECSV::ParseHeader()
+{
+    size_t start = 0;
+    switch (csv::ParseHeader(m_text, m_header, start)) {
+    case csv::HeaderResult::Read:
+        return static_cast<int>(start);
+    case csv::HeaderResult::EmptyTitle:
+        AfxMessageBox2(IDS_IE_EMPTY_HEADER_TITLE, MB_OK | MB_ICONWARNING);
+        return -1;
+    case csv::HeaderResult::NoLineEnd:
+        m_noData = true;
+        return -1;
+    }
+    return -1;
+}
+
+void CIECSV::ParseContents(int start)
+{
+    csv::ContentResult result = csv::ParseContents(m_text, start < 0 ? m_text.size() : static_cast<size_t>(start),
+                                                   m_header.size(), m_rows);
+    m_noData = result.noData;
+    m_width = result.width;
+}
+
+void CIECSV::MapByTextIds(const std::initializer_list<std::pair<Column, unsigned>>& columns)
+{
+    for (const auto& [column, id] : columns)
+        m_pos[column] = IsExistHeader(Title(id));
+}
+
+// The phonebook's columns by the names other programs' files use, first
+// table first; then by this program's own titles in the current language,
+// so that a file exported under any language imports back.
+void CIECSV::MapPhonebook()
+{
+    struct Names {
+        Column column;
+        const char* first;
+        const char* second;
+        unsigned own;
+    };
+    static const Names names[] = {
+        {ColName, "Name", "Name", IDS_COLUMN_NAME},
+        {ColNumber, "Phone No.", "PhoneNumber", IDS_COLUMN_MOBILE},
+        {ColHome, "Home Tel.", "Home Tel1", IDS_COLUMN_HOME},
+        {ColOffice, "Office Tel.", "Office Tel1", IDS_COLUMN_OFFICE},
+        {ColFax, "Fax No", "FaxNo", IDS_COLUMN_FAX},
+        {ColOther, "Other Tel.", "Other Tel.", IDS_COLUMN_OTHER},
+        {ColEmail, "E-Mail", "Email1", IDS_CSV_EMAIL},
+        {ColURL, "URL", "URL", IDS_CSV_URL},
+        {ColMemo, "Memo", "Memo", IDS_CSV_MEMO},
+    };
+    for (const Names& n : names)
+        m_pos[n.column] = IsExistHeader(n.first);
+    for (const Names& n : names) {
+        if (m_pos[n.column] < 0)
+            m_pos[n.column] = IsExistHeader(n.second);
+    }
+    for (const Names& n : names) {
+        std::string own = Title(n.own);
+        if (m_pos[n.column] < 0 && !own.empty())
+            m_pos[n.column] = IsExistHeader(own);
+    }
+}
+
+void CIECSV::IsInvalidHeader()
+{
+    for (int& p : m_pos)
+        p = -1;
+    switch (m_controller ? m_controller->GetCategoryInfo() : -1) {
+    case IECATEGORY_PHONEBOOK:
+        MapPhonebook();
+        break;
+    case IECATEGORY_SMS:
+        MapByTextIds({{ColName, IDS_COLUMN_NAME}, {ColNumber, IDS_COLUMN_MOBILE}, {ColDate, IDS_CSV_DATE},
+                      {ColMessage, IDS_CSV_MESSAGE}, {ColSmsType, IDS_CSV_TYPE}});
+        break;
+    default:
+        break;
+    }
+    m_mapped = false;
+    for (int p : m_pos)
+        m_mapped = m_mapped || p >= 0;
+}
+
+void CIECSV::SaveImportedData()
+{
+    m_tally = {};
+    if (m_controller)
+        ImportRows(m_controller->GetCategoryInfo());
+}
+
+void CIECSV::ImportRows(int category)
+{
+    std::unique_ptr<CPvItem> (*make)(const Cells&) = nullptr;
+    switch (category) {
+    case IECATEGORY_PHONEBOOK: make = PhonebookItem; break;
+    case IECATEGORY_SMS: make = SmsItem; break;
+    default: return;
+    }
+    ieimport::Progress progress(m_controller->GetProgressWindow(), GetRowCount());
+    int done = 0;
+    while (!m_rows.empty()) {
+        std::unique_ptr<CPvItem> item = make(Cells(m_rows.front(), m_pos));
+        progress.Done(++done);
+        m_rows.pop_front();
+        ieimport::SaveNew(std::move(item), m_tally);
+    }
+    progress.EndWithOk();
+    ieimport::ReportTally(m_tally);
+}
