@@ -82,10 +82,16 @@ std::unique_ptr<CPhonebookItem> PhonebookFromRow(const CAccessTable& table, cons
     if (name.empty())
         LoadLocaleString(name, textid::IDS_NO_NAME);
     item->SetName(name);
-    item->SetPhone(Number(table.Text(kPcMobile), limits.numberLength), -1);
-    item->SetHome(Number(table.Text(kPcHome), limits.numberLength), -1);
-    item->SetOffice(Number(table.Text(kPcOffice), limits.numberLength), -1);
-    item->SetFax(Number(table.Text(kPcFax), limits.numberLength), -1);
+    // An empty column leaves the entry without that number and its type.
+    static const std::pair<int, void (CPhonebookItem::*)(const CTelephone&, long)> numbers[] = {
+        {kPcMobile, &CPhonebookItem::SetPhone}, {kPcHome, &CPhonebookItem::SetHome},
+        {kPcOffice, &CPhonebookItem::SetOffice}, {kPcFax, &CPhonebookItem::SetFax},
+    };
+    for (const auto& [ordinal, set] : numbers) {
+        CTelephone number = Number(table.Text(ordinal), limits.numberLength);
+        if (!number.empty())
+            ((*item).*set)(number, -1);
+    }
     item->SetEmail(FirstCharacters(table.Text(kPcEmail), limits.emailLength));
     item->SetMemo(Cut(table.Text(kPcMemo), limits.memoLength));
     return item;

@@ -258,6 +258,10 @@ void AppendRow(std::string& out, const Row& cells)
         for (char c : cells[i]) {
             if (c == '"')
                 out.push_back('"');
+            // Written as a text-mode file writes: every line feed as CR LF,
+            // those inside a cell too; the reader takes each back as LF.
+            if (c == '\n')
+                out.push_back('\r');
             out.push_back(c);
         }
         out.push_back('"');

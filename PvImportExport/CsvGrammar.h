@@ -60,7 +60,7 @@ PVIMPORTEXPORT_API COleDateTime StringToDateTime(const std::string& text);
 PVIMPORTEXPORT_API std::string OrganizerDateCell(const COleDateTime& date);
 
 // One row of the file: every cell quoted with its quotes doubled, joined by
-// commas, ended by CR LF.
+// commas, ended by CR LF; every line feed is written as CR LF.
 PVIMPORTEXPORT_API void AppendRow(std::string& out, const Row& cells);
 
 } // namespace csv

@@ -42,11 +42,18 @@ std::unique_ptr<CPvItem> PhonebookItem(const Cells& cells)
     auto item = std::make_unique<CPhonebookItem>(STORAGE_PC);
     using C = CIECSV;
     if (cells.Has(C::ColName)) item->SetName(Utf8(cells[C::ColName]));
-    if (cells.Has(C::ColNumber)) item->SetPhone(CTelephone(cells[C::ColNumber]), -1);
-    if (cells.Has(C::ColHome)) item->SetHome(CTelephone(cells[C::ColHome]), -1);
-    if (cells.Has(C::ColOffice)) item->SetOffice(CTelephone(cells[C::ColOffice]), -1);
-    if (cells.Has(C::ColFax)) item->SetFax(CTelephone(cells[C::ColFax]), -1);
-    if (cells.Has(C::ColOther)) item->SetOther(CTelephone(cells[C::ColOther]), -1);
+    // An empty number cell leaves the entry without that number (and without
+    // a number type, as an entry typed by hand has it).
+    static const std::pair<CIECSV::Column, void (CPhonebookItem::*)(const CTelephone&, long)> numbers[] = {
+        {C::ColNumber, &CPhonebookItem::SetPhone}, {C::ColHome, &CPhonebookItem::SetHome},
+        {C::ColOffice, &CPhonebookItem::SetOffice}, {C::ColFax, &CPhonebookItem::SetFax},
+        {C::ColOther, &CPhonebookItem::SetOther},
+    };
+    for (const auto& [column, set] : numbers) {
+        CTelephone number(cells[column]);
+        if (!number.empty())
+            ((*item).*set)(number, -1);
+    }
     if (cells.Has(C::ColEmail)) item->SetEmail(Utf8(cells[C::ColEmail]));
     if (cells.Has(C::ColURL)) item->SetURL(Utf8(cells[C::ColURL]));
     if (cells.Has(C::ColMemo)) item->SetMemo(Utf8(cells[C::ColMemo]));

@@ -97,10 +97,8 @@ TEST(CsvGrammarTest, WrittenRowsReadBack)
     csv::ContentResult content;
     std::vector<Row> rows = ReadRows(file, names, header, content);
     ASSERT_EQ(rows.size(), 1u);
-    // CR LF inside a cell reads as LF, as every CR LF of the file does.
-    Row expected = cells;
-    expected[6] = "\n";
-    EXPECT_EQ(rows[0], expected);
+    EXPECT_NE(file.find("\"two\r\nlines\""), std::string::npos);
+    EXPECT_EQ(rows[0], cells);
 }
 
 TEST(CsvGrammarTest, TitlesMatchWithoutBlanksStopsCommasUnderscoresQuotesOrCase)
