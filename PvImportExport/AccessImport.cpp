@@ -154,7 +154,7 @@ void ImportTable(CAccessTable& table, int category, HWND window)
     table.Rewind();
 
     ieimport::Progress progress(window, rows);
-    ieimport::Tally tally;
+    ieimport::NewItems saved;
     for (int done = 1; done <= rows && table.Next(); ++done) {
         std::unique_ptr<CPvItem> item;
         if (phonebook)
@@ -163,14 +163,14 @@ void ImportTable(CAccessTable& table, int category, HWND window)
             item = SmsFromRow(table, limits);
         // A skipped row advances the progress too, so the bar reaches its end.
         if (item)
-            ieimport::SaveNew(std::move(item), tally);
+            saved.Save(std::move(item));
         progress.Done(done);
     }
     // The rows before a damaged page stay imported.
     if (damaged)
         InvalidFormat();
     progress.EndWithDestroy();
-    ieimport::ReportTally(tally);
+    ieimport::ReportTally(saved.Counts());
 }
 
 } // namespace accessimport

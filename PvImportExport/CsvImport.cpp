@@ -227,7 +227,6 @@ void CIECSV::IsInvalidHeader()
 
 void CIECSV::SaveImportedData()
 {
-    m_tally = {};
     if (m_controller)
         ImportRows(m_controller->GetCategoryInfo());
 }
@@ -241,13 +240,15 @@ void CIECSV::ImportRows(int category)
     default: return;
     }
     ieimport::Progress progress(m_controller->GetProgressWindow(), GetRowCount());
+    ieimport::NewItems saved;
     int done = 0;
     while (!m_rows.empty()) {
         std::unique_ptr<CPvItem> item = make(Cells(m_rows.front(), m_pos));
         progress.Done(++done);
         m_rows.pop_front();
-        ieimport::SaveNew(std::move(item), m_tally);
+        saved.Save(std::move(item));
     }
     progress.EndWithOk();
+    m_tally = saved.Counts();
     ieimport::ReportTally(m_tally);
 }

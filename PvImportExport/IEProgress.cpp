@@ -1,6 +1,7 @@
 // What the CSV and the Access imports share.
 #include "PvImportExport/IEProgress.h"
 
+#include "PvData/Collection.h"
 #include "Platform/Win/MessageBox.h"
 #include "PvLib/LocaleText.h"
 #include "Resources/TextIds.h"
@@ -30,15 +31,21 @@ void Progress::EndWithDestroy() const
     SendMessage(m_window, WM_DESTROY, 0, 0);
 }
 
-void SaveNew(std::unique_ptr<CPvItem> item, Tally& tally)
+void NewItems::Save(std::unique_ptr<CPvItem> item)
 {
+    if (m_next < 1)
+        m_next = item->GetCollection().NewItemID(item->GetStorage());
+    while (!item->SetID(m_next))
+        ++m_next;
     bool saved = false;
     try {
         saved = CPvItem::Save(item);
     } catch (const _gsm_error&) {
         saved = false;
     }
-    ++(saved ? tally.saved : tally.failed);
+    if (saved)
+        ++m_next;
+    ++(saved ? m_tally.saved : m_tally.failed);
 }
 
 namespace {

@@ -37,9 +37,22 @@ struct Tally {
     int failed = 0;
 };
 
-// Hands a new item to its collection and store; a refusal (or a phone error)
-// counts as failed, the item is then dropped.
-void SaveNew(std::unique_ptr<CPvItem> item, Tally& tally);
+// Hands the new items of one import to their collection and store; a refusal
+// (or a phone error) counts as failed, the item is then dropped.
+//
+// Each item gets its identifier here, the lowest free one as the collection
+// would give it: the collection finds that by sorting every identifier it
+// holds, once per item, which makes an import of thousands of rows take
+// seconds. Known once, the lowest free one only moves up while rows are added.
+class NewItems {
+public:
+    void Save(std::unique_ptr<CPvItem> item);
+    const Tally& Counts() const { return m_tally; }
+
+private:
+    long m_next = -1;   // before the first item: not known yet
+    Tally m_tally;
+};
 
 // Tells the user how many rows were saved and how many were not.
 void ReportTally(const Tally& tally);

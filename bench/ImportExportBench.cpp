@@ -1,0 +1,101 @@
+// The CSV export and import of 10,000 phonebook entries (German, Russian and
+// Chinese names, every number, e-mail and memo) through a file in /dev/shm.
+// The import reads, parses and hands every row to the phonebook; the local
+// store behind it takes each row without writing it, so the figures are the
+// import's own (the store's writes are PimStoreBench's).
+#include "PvImportExport/IEController.h"
+
+#include "PvData/Phonebook.h"
+#include "PvData/PimStore.h"
+#include "Platform/Win/MessageBox.h"
+#include "Platform/Win/Paths.h"
+#include "Platform/Win/ResourceLibrary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+class TakingStore : public IPimStore {
+public:
+    PimResult Load(PVDATATYPE, const std::function<void(std::unique_ptr<CPvItem>)>&) override { return PimResult::Done; }
+    PimResult Add(const CPvItem&) override { return PimResult::Done; }
+    PimResult Rewrite(const CPvItem&) override { return PimResult::Done; }
+    PimResult Delete(PVDATATYPE, long) override { return PimResult::Done; }
+};
+
+struct Environment {
+    Environment()
+    {
+        SetCurrentResourceLibrary(CResourceLibrary::Load(winpath::InstallDir() + "/PvRes.so"));
+        SetMessageBoxHandler([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        PvDataSetPimStore(&store);
+        path = "/dev/shm/quillon-ie-bench-" + std::to_string(::getpid()) + ".csv";
+    }
+    ~Environment()
+    {
+        CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
+        PvDataSetPimStore(nullptr);
+        std::filesystem::remove(path);
+    }
+
+    static void Fill()
+    {
+        static const char* const names[] = {"Jürgen Groß", "Александр Пушкин", "王小明", "Anna \"Nan\" Berg"};
+        CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
+        for (int i = 0; i < kEntries; ++i) {
+            auto e = std::make_unique<CPhonebookItem>(STORAGE_PC);
+            e->SetName(std::string(names[i % 4]) + " " + std::to_string(i));
+            e->SetPhone("+4917" + std::to_string(10000000 + i), -1);
+            e->SetHome("040" + std::to_string(i), -1);
+            e->SetOffice("030" + std::to_string(i), -1);
+            e->SetEmail("person" + std::to_string(i) + "@example.org");
+            e->SetMemo("Grüße, Привет, 你好\nline two");
+            CPvItem::Save(e);
+        }
+    }
+
+    TakingStore store;
+    std::string path;
+    CIEController controller;
+};
+
+void BM_ExportPhonebook(benchmark::State& state)
+{
+    Environment env;
+    env.Fill();
+    env.controller.SetCategoryInfo(0);
+    env.controller.SetPathInfo(env.path);
+    for (auto _ : state)
+        env.controller.CSVExport();
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(env.path));
+}
+
+void BM_ImportPhonebook(benchmark::State& state)
+{
+    Environment env;
+    env.Fill();
+    env.controller.SetCategoryInfo(0);
+    env.controller.SetPathInfo(env.path);
+    env.controller.CSVExport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
+        state.ResumeTiming();
+        env.controller.GetCSV().CSVImport();
+        env.controller.GetCSV().SaveImportedData();
+    }
+    if (CPhonebook::Instance().GetItemCount(STORAGE_PC) != kEntries)
+        state.SkipWithError("not every entry was imported");
+}
+
+} // namespace
+
+BENCHMARK(BM_ExportPhonebook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPhonebook)->Unit(benchmark::kMillisecond);
