@@ -285,6 +285,22 @@ TEST_F(CsvExchange, RowsTheStoreRefusesAreCountedAndTold)
     EXPECT_EQ(env.boxes[0].type, MB_OK | MB_ICONWARNING);
 }
 
+TEST_F(CsvExchange, ImportedEntriesTakeTheLowestFreeIdentifiers)
+{
+    for (long id : {1, 2, 4}) {
+        auto e = Entry("old " + std::to_string(id), "0171");
+        ASSERT_TRUE(e->SetID(id));
+        env.Add(std::move(e));
+    }
+    env.store.refuse = {5};   // the second row
+    env.Import(IECATEGORY_PHONEBOOK, env.File("ids.csv", "Name\r\nA\r\nB\r\nC\r\nD\r\n"));
+    std::vector<std::pair<std::string, long>> ids;
+    for (const CPhonebookItem* e : env.Pc<CPhonebookItem>(CPhonebook::Instance()))
+        ids.emplace_back(e->GetName(), e->PeekID());
+    EXPECT_EQ(ids, (std::vector<std::pair<std::string, long>>{
+                       {"old 1", 1}, {"old 2", 2}, {"old 4", 4}, {"A", 3}, {"C", 5}, {"D", 6}}));
+}
+
 // Entries with German, Russian and Chinese texts, and every number field.
 void AddWorldEntries(ImportEnvironment& env)
 {
