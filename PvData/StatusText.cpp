@@ -4,6 +4,7 @@
 #include "PvLib/LocaleText.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -33,4 +34,10 @@ int PvDataMessageBox(UINT id, UINT type, const char* fallback)
     if (!LoadLocaleString(text, id) && fallback)
         text = fallback;
     return MessageBox(NULL_HWND, text, kApplicationName, type);
+}
+
+void PvDataLogDetail(const std::string& detail)
+{
+    if (!detail.empty())
+        std::fprintf(stderr, "%s: %s\n", kApplicationName, detail.c_str());
 }

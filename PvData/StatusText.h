@@ -6,6 +6,8 @@
 #include "Platform/Win/MessageBox.h"
 #include "Platform/Win/Window.h"
 
+#include <string>
+
 // Sent to the main window with wParam the address of the text (UTF-8,
 // std::string, valid during the call) and lParam 0.
 constexpr UINT WM_SETSTATUSTEXT = 0x50F;
@@ -17,3 +19,6 @@ PVDATA_API void SetStatusText(UINT id);
 // A message box with text id, or the English fallback when the language
 // library has no such text; returns the button chosen.
 PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr);
+// The English detail of a failure (the local store's words) for the log, on
+// standard error; the user sees a text by id.
+PVDATA_API void PvDataLogDetail(const std::string& detail);

@@ -24,10 +24,10 @@ constexpr int kEntries = 10000;
 
 class TakingStore : public IPimStore {
 public:
-    PimResult Load(PVDATATYPE, const std::function<void(std::unique_ptr<CPvItem>)>&) override { return PimResult::Done; }
-    PimResult Add(const CPvItem&) override { return PimResult::Done; }
-    PimResult Rewrite(const CPvItem&) override { return PimResult::Done; }
-    PimResult Delete(PVDATATYPE, long) override { return PimResult::Done; }
+    PimRowResult Load(PVDATATYPE, const std::function<void(std::unique_ptr<CPvItem>)>&) override { return PimRowResult::Done; }
+    PimRowResult Add(const CPvItem&) override { return PimRowResult::Done; }
+    PimRowResult Rewrite(const CPvItem&) override { return PimRowResult::Done; }
+    PimRowResult Delete(PVDATATYPE, long) override { return PimRowResult::Done; }
 };
 
 struct Environment {

@@ -163,8 +163,8 @@ TEST_F(AccessImport, RefusedRowsAreCountedAndTold)
     env.store.refuse = {1};
     ImportPc({Row({{1, "A"}}), Row({{1, "B"}})});
     ASSERT_EQ(env.Pc<CPhonebookItem>(CPhonebook::Instance()).size(), 1u);
-    ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].text, "1 records were imported; 1 could not be saved.");
+    ASSERT_EQ(env.boxes.size(), 2u);   // the data library's word on the refusal, then the count
+    EXPECT_EQ(env.boxes[1].text, "1 records were imported; 1 could not be saved.");
 }
 
 TEST_F(AccessImport, ATableNarrowerThanItsLayoutIsRefused)

@@ -280,9 +280,10 @@ TEST_F(CsvExchange, RowsTheStoreRefusesAreCountedAndTold)
     EXPECT_EQ(book[1]->GetName(), "C");
     EXPECT_EQ(env.controller.GetCSV().GetLastTally().saved, 2);
     EXPECT_EQ(env.controller.GetCSV().GetLastTally().failed, 1);
-    ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].text, "2 records were imported; 1 could not be saved.");
-    EXPECT_EQ(env.boxes[0].type, MB_OK | MB_ICONWARNING);
+    // The data library tells why the store refused the row; the count comes last.
+    ASSERT_EQ(env.boxes.size(), 2u);
+    EXPECT_EQ(env.boxes[1].text, "2 records were imported; 1 could not be saved.");
+    EXPECT_EQ(env.boxes[1].type, MB_OK | MB_ICONWARNING);
 }
 
 TEST_F(CsvExchange, ImportedEntriesTakeTheLowestFreeIdentifiers)

@@ -26,10 +26,10 @@ namespace test {
 // named in refuse (counted from 1).
 class TakingStore : public IPimStore {
 public:
-    PimResult Load(PVDATATYPE, const std::function<void(std::unique_ptr<CPvItem>)>&) override { return PimResult::Done; }
-    PimResult Add(const CPvItem&) override { return refuse.count(++adds) ? PimResult::Failed : PimResult::Done; }
-    PimResult Rewrite(const CPvItem&) override { return PimResult::Done; }
-    PimResult Delete(PVDATATYPE, long) override { return PimResult::Done; }
+    PimRowResult Load(PVDATATYPE, const std::function<void(std::unique_ptr<CPvItem>)>&) override { return PimRowResult::Done; }
+    PimRowResult Add(const CPvItem&) override { return refuse.count(++adds) ? PimRowResult::Failed : PimRowResult::Done; }
+    PimRowResult Rewrite(const CPvItem&) override { return PimRowResult::Done; }
+    PimRowResult Delete(PVDATATYPE, long) override { return PimRowResult::Done; }
 
     std::set<int> refuse;
     int adds = 0;
