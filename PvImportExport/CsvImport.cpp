@@ -4,6 +4,7 @@
 #include "PvImportExport/IEController.h"
 #include "PvImportExport/IETexts.h"
 
+#include "PvData/Organizer.h"
 #include "PvData/Phonebook.h"
 #include "PvData/Sms.h"
 #include "Platform/Win/MessageBox.h"
@@ -90,6 +91,89 @@ std::unique_ptr<CPvItem> SmsItem(const Cells& cells)
         item->SetType(type);
     if (cells.Has(C::ColNumber)) item->SetPhone(CTelephone(cells[C::ColNumber]), -1);
     if (cells.Has(C::ColMessage)) item->SetMessage(Utf8(cells[C::ColMessage]));
+    return item;
+}
+
+// "1" sets a flag and "0" clears it; any other cell leaves it as it is.
+template <typename Item>
+void SetFlag(const Cells& cells, CIECSV::Column column, Item& item, void (Item::*set)(bool))
+{
+    if (cells[column] == "1")
+        (item.*set)(true);
+    else if (cells[column] == "0")
+        (item.*set)(false);
+}
+
+// A cell equal to one of the texts sets the field to its value (compared
+// exactly, in the current language); any other cell leaves it unchanged.
+template <typename Item, typename Value>
+void SetByText(const Cells& cells, CIECSV::Column column, Item& item, void (Item::*set)(Value),
+               std::initializer_list<std::pair<unsigned, Value>> texts)
+{
+    if (!cells.Has(column))
+        return;
+    for (const auto& [id, value] : texts) {
+        if (cells[column] == Title(id)) {
+            (item.*set)(value);
+            return;
+        }
+    }
+}
+
+// What the dated kinds share: date, alarm, alarm time and memo, as the file
+// holds them (organizer texts are UTF-8 in the file).
+void DatedFields(const Cells& cells, COrganizerItem& item)
+{
+    using C = CIECSV;
+    if (cells.Has(C::ColDate)) item.SetDate(csv::StringToDateTime(cells[C::ColDate]));
+    SetFlag(cells, C::ColAlarmFlag, item, &COrganizerItem::SetAlarmFlag);
+    if (cells.Has(C::ColAlarmTime)) item.SetAlarmTime(csv::StringToDateTime(cells[C::ColAlarmTime]));
+    if (cells.Has(C::ColMemo)) item.SetMemo(cells[C::ColMemo]);
+}
+
+// Every row becomes an item of the chosen kind, whatever its kind cell says.
+template <typename Note>
+std::unique_ptr<CPvItem> NoteItem(const Cells& cells)
+{
+    auto item = std::make_unique<Note>(STORAGE_PC);
+    DatedFields(cells, *item);
+    if (cells.Has(CIECSV::ColSubject)) item->SetSubject(cells[CIECSV::ColSubject]);
+    return item;
+}
+
+std::unique_ptr<CPvItem> ReservedCallItem(const Cells& cells)
+{
+    auto item = std::make_unique<CReservedCallItem>(STORAGE_PC);
+    DatedFields(cells, *item);
+    if (cells.Has(CIECSV::ColSubject)) item->SetName(cells[CIECSV::ColSubject]);
+    if (cells.Has(CIECSV::ColNumber)) item->SetPhone(CTelephone(cells[CIECSV::ColNumber]));
+    return item;
+}
+
+std::unique_ptr<CPvItem> ToDoItem(const Cells& cells)
+{
+    using C = CIECSV;
+    auto item = std::make_unique<CToDoListItem>(STORAGE_PC);
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    item->SetDoneDate(now);
+    item->SetUntilDate(now);
+    item->SetWriteDate(now);
+    item->SetUntilDateState(true);
+    SetByText<CToDoListItem, bool>(cells, C::ColTodoEnable, *item, &CToDoListItem::SetEnable,
+                                   {{IDS_CSV_ENABLED, true}, {IDS_CSV_DISABLED, false}});
+    SetByText<CToDoListItem, bool>(cells, C::ColTodoState, *item, &CToDoListItem::SetState,
+                                   {{IDS_CSV_STATE_DONE, true}, {IDS_CSV_STATE_OPEN, false}});
+    SetByText<CToDoListItem, TODOLEVEL>(cells, C::ColTodoLevel, *item, &CToDoListItem::SetLevel,
+                                        {{IDS_CSV_LEVEL_0, TODOLEVEL_0}, {IDS_CSV_LEVEL_1, TODOLEVEL_1},
+                                         {IDS_CSV_LEVEL_2, TODOLEVEL_2}});
+    SetByText<CToDoListItem, bool>(cells, C::ColTodoUntilState, *item, &CToDoListItem::SetUntilDateState,
+                                   {{IDS_CSV_UNTIL_SET, true}, {IDS_CSV_UNTIL_CLEAR, false}});
+    SetFlag(cells, C::ColAlarmFlag, *item, &CToDoListItem::SetAlarmFlag);
+    if (cells.Has(C::ColDate)) item->SetWriteDate(csv::StringToDateTime(cells[C::ColDate]));
+    if (cells.Has(C::ColTodoDoneDate)) item->SetDoneDate(csv::StringToDateTime(cells[C::ColTodoDoneDate]));
+    if (cells.Has(C::ColAlarmTime)) item->SetUntilDate(csv::StringToDateTime(cells[C::ColAlarmTime]));
+    if (cells.Has(C::ColSubject)) item->SetSubject(cells[C::ColSubject]);
+    if (cells.Has(C::ColMemo)) item->SetMemo(cells[C::ColMemo]);
     return item;
 }
 
@@ -217,6 +301,23 @@ void CIECSV::IsInvalidHeader()
         MapByTextIds({{ColName, IDS_COLUMN_NAME}, {ColNumber, IDS_COLUMN_MOBILE}, {ColDate, IDS_CSV_DATE},
                       {ColMessage, IDS_CSV_MESSAGE}, {ColSmsType, IDS_CSV_TYPE}});
         break;
+    case IECATEGORY_ANNIVERSARY:
+    case IECATEGORY_SCHEDULE:
+        MapByTextIds({{ColKind, IDS_CSV_TYPE}, {ColDate, IDS_CSV_DATE}, {ColAlarmTime, IDS_CSV_ALARM_TIME},
+                      {ColSubject, IDS_CSV_SUBJECT}, {ColAlarmFlag, IDS_CSV_ALARM}, {ColMemo, IDS_CSV_MEMO}});
+        break;
+    case IECATEGORY_TODO:
+        MapByTextIds({{ColKind, IDS_CSV_TYPE}, {ColTodoEnable, IDS_CSV_TODO_ENABLE},
+                      {ColTodoState, IDS_CSV_TODO_STATE}, {ColTodoLevel, IDS_CSV_TODO_LEVEL},
+                      {ColTodoUntilState, IDS_CSV_TODO_UNTIL_STATE}, {ColAlarmFlag, IDS_CSV_ALARM},
+                      {ColDate, IDS_CSV_DATE}, {ColTodoDoneDate, IDS_CSV_TODO_DONE_DATE},
+                      {ColAlarmTime, IDS_CSV_ALARM_TIME}, {ColSubject, IDS_CSV_SUBJECT}, {ColMemo, IDS_CSV_MEMO}});
+        break;
+    case IECATEGORY_RESERVEDCALL:
+        MapByTextIds({{ColKind, IDS_CSV_TYPE}, {ColDate, IDS_CSV_DATE}, {ColAlarmTime, IDS_CSV_ALARM_TIME},
+                      {ColSubject, IDS_CSV_SUBJECT}, {ColNumber, IDS_COLUMN_MOBILE}, {ColAlarmFlag, IDS_CSV_ALARM},
+                      {ColMemo, IDS_CSV_MEMO}});
+        break;
     default:
         break;
     }
@@ -237,6 +338,10 @@ void CIECSV::ImportRows(int category)
     switch (category) {
     case IECATEGORY_PHONEBOOK: make = PhonebookItem; break;
     case IECATEGORY_SMS: make = SmsItem; break;
+    case IECATEGORY_ANNIVERSARY: make = NoteItem<CAnniversaryItem>; break;
+    case IECATEGORY_SCHEDULE: make = NoteItem<CScheduleItem>; break;
+    case IECATEGORY_TODO: make = ToDoItem; break;
+    case IECATEGORY_RESERVEDCALL: make = ReservedCallItem; break;
     default: return;
     }
     ieimport::Progress progress(m_controller->GetProgressWindow(), GetRowCount());

@@ -72,6 +72,7 @@ private:
     void Clear();
     void ExPhonebook();
     void ExSMS();
+    void ExOrganizer(int category);
     void ImportRows(int category);
     void MapByTextIds(const std::initializer_list<std::pair<Column, unsigned>>& columns);
     void MapPhonebook();

@@ -10,12 +10,18 @@
 #include <memory>
 #include <string>
 
+class CPvDoc;
+
 class PVIMPORTEXPORT_API CIEController {
 public:
     CIEController();
     virtual ~CIEController();
     CIEController(const CIEController&) = delete;
     CIEController& operator=(const CIEController&) = delete;
+
+    // The document whose collections the export writes; not owned.
+    void SetDocument(CPvDoc* doc) { m_doc = doc; }
+    CPvDoc* GetDocument() const { return m_doc; }
 
     void SetTypeInfo(int type) { m_type = type; }
     int GetTypeInfo() const { return m_type; }
@@ -36,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<CIECSV> m_csv;
+    CPvDoc* m_doc = nullptr;
     int m_type = 0;
     int m_category = 0;
     std::string m_path;

@@ -6,6 +6,8 @@
 #include "PvImportExport/IEController.h"
 #include "PvImportExport/IEProgress.h"
 
+#include "PvData/Document.h"
+#include "PvData/LocalStore.h"
 #include "PvData/Phonebook.h"
 #include "PvData/PimStore.h"
 #include "PvData/Sms.h"
@@ -53,10 +55,19 @@ inline std::ostream& operator<<(std::ostream& out, const Message& m)
     return out << "{0x" << std::hex << m.message << std::dec << "," << m.wParam << "," << m.lParam << "}";
 }
 
+// A load that nobody watches.
+class QuietObserver : public CLoadObserver {
+public:
+    bool IsCancelled() override { return false; }
+    void Report(const ReloadProgress&) override {}
+    bool AskPassword(std::string&) override { return false; }
+};
+
 class ImportEnvironment {
 public:
     explicit ImportEnvironment(const char* library = PVRES_PATH)
     {
+        controller.SetDocument(&doc);
         language_ = CResourceLibrary::Load(library);
         SetCurrentResourceLibrary(language_);
         previous_ = SetMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT type) {
@@ -75,10 +86,16 @@ public:
         SetCurrentResourceLibrary(nullptr);
     }
 
+    // The collections of every kind the files carry.
+    static std::vector<CPvCollection*> Collections()
+    {
+        return {&CPhonebook::Instance(), &CSMS::Instance(),         &CSchedule::Instance(),
+                &CAnniversary::Instance(), &CReservedCall::Instance(), &CToDoList::Instance()};
+    }
+
     static void Reset()
     {
-        for (CPvCollection* c : {static_cast<CPvCollection*>(&CPhonebook::Instance()),
-                                 static_cast<CPvCollection*>(&CSMS::Instance())}) {
+        for (CPvCollection* c : Collections()) {
             c->RemoveAllItems(STORAGE_ALL);
             for (STORAGE s : {STORAGE_PC, STORAGE_PHONE, STORAGE_SIM})
                 c->SetLoadState(s, LOADSTATE_NOT_LOADED);
@@ -137,8 +154,27 @@ public:
         return path;
     }
 
+    // The local store on a real file ("PIM.db" in the test's folder) in place
+    // of the one that takes everything; every kind's PC side loaded from it.
+    void UseRealStore()
+    {
+        ASSERT_TRUE(real.Open((dir / "PIM.db").string()));
+        PvDataSetPimStore(&real);
+        ReloadFromStore();
+    }
+    // Every kind emptied and read again from the store.
+    void ReloadFromStore()
+    {
+        Reset();
+        QuietObserver quiet;
+        for (CPvCollection* c : Collections())
+            ASSERT_TRUE(c->Load(STORAGE_PC, quiet));
+    }
+
     TempDir dir{true};
+    CPvDoc doc;
     TakingStore store;
+    CPvLocalStore real;
     std::vector<Box> boxes;
     std::vector<Message> messages;
     CFunctionTarget progress{[this](UINT m, WPARAM w, LPARAM l) -> LRESULT {
