@@ -130,6 +130,26 @@ TEST_F(AccessImport, MessagesTakeTheirStatusFromTheWordAndTheirDateUnlessNotSent
     EXPECT_EQ(env.messages[7], (Message{WM_IEWAIT_SETPOS, 0, 7}));
 }
 
+TEST_F(AccessImport, ContactsAndMessagesLandInTheLocalStoreFile)
+{
+    env.UseRealStore();
+    ImportPc({Row({{1, "Jürgen"}, {2, "0171 234"}, {8, "j@example.de"}, {10, "Привет"}}), Row({{1, "王小明"}})});
+    ImportSms({Row({{3, "0800"}, {4, "2005/8/5,9:03:07"}, {5, "SENT"}, {6, "你好"}})});
+    env.ReloadFromStore();
+    const auto book = env.Pc<CPhonebookItem>(CPhonebook::Instance());
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_EQ(book[0]->GetName(), "Jürgen");
+    EXPECT_EQ(book[0]->GetPhone(), "0171234");
+    EXPECT_EQ(book[0]->GetEmail(), "j@example.de");
+    EXPECT_EQ(book[0]->GetMemo(), "Привет");
+    EXPECT_EQ(book[1]->GetName(), "王小明");
+    const auto sms = env.Pc<CSMSItem>(CSMS::Instance());
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_EQ(sms[0]->GetMessage(), "你好");
+    EXPECT_EQ(sms[0]->GetType(), SMSTYPE_STO_SENT);
+    EXPECT_EQ(sms[0]->GetTime(), COleDateTime(2005, 8, 5, 9, 3, 7));
+}
+
 TEST(AccessSmsTime, TheSixPartsAreReadBetweenTheirSeparators)
 {
     const struct {
