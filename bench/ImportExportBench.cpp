@@ -1,10 +1,13 @@
 // The CSV export and import of 10,000 phonebook entries (German, Russian and
 // Chinese names, every number, e-mail and memo) through a file in /dev/shm.
 // The import reads, parses and hands every row to the phonebook; the local
-// store behind it takes each row without writing it, so the figures are the
-// import's own (the store's writes are PimStoreBench's).
+// store behind it takes each row without writing it, so those figures are the
+// import's own. BM_ImportPhonebookIntoStore does the same into the real store
+// (PIM.db in /dev/shm, one synced transaction per row, as a user's import).
 #include "PvImportExport/IEController.h"
 
+#include "PvData/Document.h"
+#include "PvData/LocalStore.h"
 #include "PvData/Phonebook.h"
 #include "PvData/PimStore.h"
 #include "Platform/Win/MessageBox.h"
@@ -30,19 +33,32 @@ public:
     PimRowResult Delete(PVDATATYPE, long) override { return PimRowResult::Done; }
 };
 
+// The settings the document reads and writes go to a folder of the run's own.
+struct OwnSettings {
+    OwnSettings()
+    {
+        folder = "/dev/shm/quillon-ie-bench-" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~OwnSettings() { std::filesystem::remove_all(folder); }
+    std::string folder;
+};
+
 struct Environment {
     Environment()
     {
+        controller.SetDocument(&doc);
         SetCurrentResourceLibrary(CResourceLibrary::Load(winpath::InstallDir() + "/PvRes.so"));
         SetMessageBoxHandler([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
         PvDataSetPimStore(&store);
-        path = "/dev/shm/quillon-ie-bench-" + std::to_string(::getpid()) + ".csv";
+        path = settings.folder + "/book.csv";
     }
     ~Environment()
     {
         CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
         PvDataSetPimStore(nullptr);
-        std::filesystem::remove(path);
     }
 
     static void Fill()
@@ -61,6 +77,8 @@ struct Environment {
         }
     }
 
+    OwnSettings settings;
+    CPvDoc doc;
     TakingStore store;
     std::string path;
     CIEController controller;
@@ -95,7 +113,34 @@ void BM_ImportPhonebook(benchmark::State& state)
         state.SkipWithError("not every entry was imported");
 }
 
+void BM_ImportPhonebookIntoStore(benchmark::State& state)
+{
+    Environment env;
+    env.Fill();
+    env.controller.SetCategoryInfo(0);
+    env.controller.SetPathInfo(env.path);
+    env.controller.CSVExport();
+    const std::string db = env.path + ".PIM.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
+        std::filesystem::remove(db);
+        CPvLocalStore store;
+        store.Open(db);
+        PvDataSetPimStore(&store);
+        state.ResumeTiming();
+        env.controller.GetCSV().CSVImport();
+        env.controller.GetCSV().SaveImportedData();
+        state.PauseTiming();
+        PvDataSetPimStore(&env.store);
+        state.ResumeTiming();
+    }
+    if (CPhonebook::Instance().GetItemCount(STORAGE_PC) != kEntries)
+        state.SkipWithError("not every entry was imported");
+}
+
 } // namespace
 
 BENCHMARK(BM_ExportPhonebook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPhonebook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPhonebookIntoStore)->Unit(benchmark::kMillisecond)->Iterations(1);
