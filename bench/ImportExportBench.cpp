@@ -61,8 +61,11 @@ struct Environment {
         PvDataSetPimStore(nullptr);
     }
 
-    static void Fill()
+    // The entries in the phonebook, the controller set to their file.
+    void Fill()
     {
+        controller.SetCategoryInfo(0);
+        controller.SetPathInfo(path);
         static const char* const names[] = {"Jürgen Groß", "Александр Пушкин", "王小明", "Anna \"Nan\" Berg"};
         CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
         for (int i = 0; i < kEntries; ++i) {
@@ -77,6 +80,17 @@ struct Environment {
         }
     }
 
+    void Import()
+    {
+        controller.GetCSV().CSVImport();
+        controller.GetCSV().SaveImportedData();
+    }
+    static void CheckImported(benchmark::State& state)
+    {
+        if (CPhonebook::Instance().GetItemCount(STORAGE_PC) != kEntries)
+            state.SkipWithError("not every entry was imported");
+    }
+
     OwnSettings settings;
     CPvDoc doc;
     TakingStore store;
@@ -88,8 +102,6 @@ void BM_ExportPhonebook(benchmark::State& state)
 {
     Environment env;
     env.Fill();
-    env.controller.SetCategoryInfo(0);
-    env.controller.SetPathInfo(env.path);
     for (auto _ : state)
         env.controller.CSVExport();
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(env.path));
@@ -99,26 +111,20 @@ void BM_ImportPhonebook(benchmark::State& state)
 {
     Environment env;
     env.Fill();
-    env.controller.SetCategoryInfo(0);
-    env.controller.SetPathInfo(env.path);
     env.controller.CSVExport();
     for (auto _ : state) {
         state.PauseTiming();
         CPhonebook::Instance().RemoveAllItems(STORAGE_ALL);
         state.ResumeTiming();
-        env.controller.GetCSV().CSVImport();
-        env.controller.GetCSV().SaveImportedData();
+        env.Import();
     }
-    if (CPhonebook::Instance().GetItemCount(STORAGE_PC) != kEntries)
-        state.SkipWithError("not every entry was imported");
+    env.CheckImported(state);
 }
 
 void BM_ImportPhonebookIntoStore(benchmark::State& state)
 {
     Environment env;
     env.Fill();
-    env.controller.SetCategoryInfo(0);
-    env.controller.SetPathInfo(env.path);
     env.controller.CSVExport();
     const std::string db = env.path + ".PIM.db";
     for (auto _ : state) {
@@ -129,14 +135,12 @@ void BM_ImportPhonebookIntoStore(benchmark::State& state)
         store.Open(db);
         PvDataSetPimStore(&store);
         state.ResumeTiming();
-        env.controller.GetCSV().CSVImport();
-        env.controller.GetCSV().SaveImportedData();
+        env.Import();
         state.PauseTiming();
         PvDataSetPimStore(&env.store);
         state.ResumeTiming();
     }
-    if (CPhonebook::Instance().GetItemCount(STORAGE_PC) != kEntries)
-        state.SkipWithError("not every entry was imported");
+    env.CheckImported(state);
 }
 
 } // namespace
