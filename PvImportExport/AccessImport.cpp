@@ -73,11 +73,11 @@ bool Field(const std::string& text, size_t begin, size_t end, int& value)
 
 } // namespace
 
-std::unique_ptr<CPhonebookItem> PhonebookFromRow(const CAccessTable& table, const GSM_PB_RESTRICTION& limits)
+std::unique_ptr<CPhonebookItem> PhonebookFromRow(const CAccessTable& table, const GSM_PB_RESTRICTION& limits, long id)
 {
     // libmdb gives the file's texts as UTF-8 already, so the cuts work on
     // UTF-8 and no code-page step follows them.
-    auto item = std::make_unique<CPhonebookItem>(STORAGE_PC);
+    auto item = std::make_unique<CPhonebookItem>(STORAGE_PC, id);
     std::string name = Cut(table.Text(kPcName), limits.textLength);
     if (name.empty())
         LoadLocaleString(name, textid::IDS_NO_NAME);
@@ -115,7 +115,7 @@ COleDateTime SmsTimeFromText(const std::string& text)
     return time;
 }
 
-std::unique_ptr<CSMSItem> SmsFromRow(const CAccessTable& table, const GSM_PB_RESTRICTION& limits)
+std::unique_ptr<CSMSItem> SmsFromRow(const CAccessTable& table, const GSM_PB_RESTRICTION& limits, long id)
 {
     static const std::pair<const char*, SMSTYPE> words[] = {
         {"ALL", SMSTYPE_ALL},           {"READ", SMSTYPE_REC_READ},       {"UNREAD", SMSTYPE_REC_UNREAD},
@@ -129,7 +129,7 @@ std::unique_ptr<CSMSItem> SmsFromRow(const CAccessTable& table, const GSM_PB_RES
     }
     if (!type)
         return nullptr;
-    auto item = std::make_unique<CSMSItem>(STORAGE_PC);
+    auto item = std::make_unique<CSMSItem>(STORAGE_PC, id);
     item->SetType(*type);
     item->SetPhone(Number(table.Text(kSmsNumber), limits.numberLength), -1);
     if (word != kNotSentAsTyped)
@@ -154,13 +154,14 @@ void ImportTable(CAccessTable& table, int category, HWND window)
     table.Rewind();
 
     ieimport::Progress progress(window, rows);
-    ieimport::NewItems saved;
+    ieimport::NewItems saved(phonebook ? static_cast<const CPvCollection&>(CPhonebook::Instance())
+                                       : static_cast<const CPvCollection&>(CSMS::Instance()));
     for (int done = 1; done <= rows && table.Next(); ++done) {
         std::unique_ptr<CPvItem> item;
         if (phonebook)
-            item = PhonebookFromRow(table, limits);
+            item = PhonebookFromRow(table, limits, saved.NextId());
         else
-            item = SmsFromRow(table, limits);
+            item = SmsFromRow(table, limits, saved.NextId());
         // A skipped row advances the progress too, so the bar reaches its end.
         if (item)
             saved.Save(std::move(item));

@@ -28,12 +28,13 @@ constexpr const char* kInvalidFormatCaption = "DB open fail";
 // UTF-8 bytes, numbers 40, e-mail 50 characters.
 constexpr GSM_PB_RESTRICTION kPcLimits{0, 0, 20, 40, 50, 50, 50};
 
-// The contact of the current row of a "pc" table.
+// The contact of the current row of a "pc" table, a new PC item with the id.
 PVIMPORTEXPORT_API std::unique_ptr<CPhonebookItem> PhonebookFromRow(const CAccessTable& table,
-                                                                    const GSM_PB_RESTRICTION& limits);
+                                                                    const GSM_PB_RESTRICTION& limits, long id = -1);
 // The message of the current row of an "SMS" table; null when its status word
 // is none the import knows (the row is skipped).
-PVIMPORTEXPORT_API std::unique_ptr<CSMSItem> SmsFromRow(const CAccessTable& table, const GSM_PB_RESTRICTION& limits);
+PVIMPORTEXPORT_API std::unique_ptr<CSMSItem> SmsFromRow(const CAccessTable& table, const GSM_PB_RESTRICTION& limits,
+                                                        long id = -1);
 // "year/month/day,hour:minute:second"; not a date when a part is missing or
 // not a number, or the parts make no date.
 PVIMPORTEXPORT_API COleDateTime SmsTimeFromText(const std::string& text);

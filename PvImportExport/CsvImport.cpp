@@ -38,9 +38,9 @@ private:
     const int* m_pos;
 };
 
-std::unique_ptr<CPvItem> PhonebookItem(const Cells& cells)
+std::unique_ptr<CPvItem> PhonebookItem(const Cells& cells, long id)
 {
-    auto item = std::make_unique<CPhonebookItem>(STORAGE_PC);
+    auto item = std::make_unique<CPhonebookItem>(STORAGE_PC, id);
     using C = CIECSV;
     if (cells.Has(C::ColName)) item->SetName(Utf8(cells[C::ColName]));
     // An empty number cell leaves the entry without that number (and without
@@ -78,9 +78,9 @@ bool SmsTypeFromCell(const std::string& cell, SMSTYPE& type)
     return false;
 }
 
-std::unique_ptr<CPvItem> SmsItem(const Cells& cells)
+std::unique_ptr<CPvItem> SmsItem(const Cells& cells, long id)
 {
-    auto item = std::make_unique<CSMSItem>(STORAGE_PC);
+    auto item = std::make_unique<CSMSItem>(STORAGE_PC, id);
     using C = CIECSV;
     if (cells.Has(C::ColDate)) {
         const std::string& cell = cells[C::ColDate];
@@ -133,27 +133,27 @@ void DatedFields(const Cells& cells, COrganizerItem& item)
 
 // Every row becomes an item of the chosen kind, whatever its kind cell says.
 template <typename Note>
-std::unique_ptr<CPvItem> NoteItem(const Cells& cells)
+std::unique_ptr<CPvItem> NoteItem(const Cells& cells, long id)
 {
-    auto item = std::make_unique<Note>(STORAGE_PC);
+    auto item = std::make_unique<Note>(STORAGE_PC, id);
     DatedFields(cells, *item);
     if (cells.Has(CIECSV::ColSubject)) item->SetSubject(cells[CIECSV::ColSubject]);
     return item;
 }
 
-std::unique_ptr<CPvItem> ReservedCallItem(const Cells& cells)
+std::unique_ptr<CPvItem> ReservedCallItem(const Cells& cells, long id)
 {
-    auto item = std::make_unique<CReservedCallItem>(STORAGE_PC);
+    auto item = std::make_unique<CReservedCallItem>(STORAGE_PC, id);
     DatedFields(cells, *item);
     if (cells.Has(CIECSV::ColSubject)) item->SetName(cells[CIECSV::ColSubject]);
     if (cells.Has(CIECSV::ColNumber)) item->SetPhone(CTelephone(cells[CIECSV::ColNumber]));
     return item;
 }
 
-std::unique_ptr<CPvItem> ToDoItem(const Cells& cells)
+std::unique_ptr<CPvItem> ToDoItem(const Cells& cells, long id)
 {
     using C = CIECSV;
-    auto item = std::make_unique<CToDoListItem>(STORAGE_PC);
+    auto item = std::make_unique<CToDoListItem>(STORAGE_PC, id);
     const COleDateTime now = COleDateTime::GetCurrentTime();
     item->SetDoneDate(now);
     item->SetUntilDate(now);
@@ -334,21 +334,22 @@ void CIECSV::SaveImportedData()
 
 void CIECSV::ImportRows(int category)
 {
-    std::unique_ptr<CPvItem> (*make)(const Cells&) = nullptr;
+    std::unique_ptr<CPvItem> (*make)(const Cells&, long) = nullptr;
+    const CPvCollection* collection = nullptr;
     switch (category) {
-    case IECATEGORY_PHONEBOOK: make = PhonebookItem; break;
-    case IECATEGORY_SMS: make = SmsItem; break;
-    case IECATEGORY_ANNIVERSARY: make = NoteItem<CAnniversaryItem>; break;
-    case IECATEGORY_SCHEDULE: make = NoteItem<CScheduleItem>; break;
-    case IECATEGORY_TODO: make = ToDoItem; break;
-    case IECATEGORY_RESERVEDCALL: make = ReservedCallItem; break;
+    case IECATEGORY_PHONEBOOK: make = PhonebookItem; collection = &CPhonebook::Instance(); break;
+    case IECATEGORY_SMS: make = SmsItem; collection = &CSMS::Instance(); break;
+    case IECATEGORY_ANNIVERSARY: make = NoteItem<CAnniversaryItem>; collection = &CAnniversary::Instance(); break;
+    case IECATEGORY_SCHEDULE: make = NoteItem<CScheduleItem>; collection = &CSchedule::Instance(); break;
+    case IECATEGORY_TODO: make = ToDoItem; collection = &CToDoList::Instance(); break;
+    case IECATEGORY_RESERVEDCALL: make = ReservedCallItem; collection = &CReservedCall::Instance(); break;
     default: return;
     }
     ieimport::Progress progress(m_controller->GetProgressWindow(), GetRowCount());
-    ieimport::NewItems saved;
+    ieimport::NewItems saved(*collection);
     int done = 0;
     while (!m_rows.empty()) {
-        std::unique_ptr<CPvItem> item = make(Cells(m_rows.front(), m_pos));
+        std::unique_ptr<CPvItem> item = make(Cells(m_rows.front(), m_pos), saved.NextId());
         progress.Done(++done);
         m_rows.pop_front();
         saved.Save(std::move(item));

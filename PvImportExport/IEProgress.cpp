@@ -1,13 +1,13 @@
 // What the CSV and the Access imports share.
 #include "PvImportExport/IEProgress.h"
 
-#include "PvData/Collection.h"
 #include "Platform/Win/MessageBox.h"
 #include "PvLib/LocaleText.h"
 #include "Resources/TextIds.h"
 #include "VLMGSMAPI/GsmBase.h"
 
 #include <string>
+#include <vector>
 
 namespace ieimport {
 
@@ -31,20 +31,37 @@ void Progress::EndWithDestroy() const
     SendMessage(m_window, WM_DESTROY, 0, 0);
 }
 
+NewItems::NewItems(const CPvCollection& collection)
+{
+    std::vector<long> ids;
+    for (const auto& item : collection.Items()) {
+        if (item->GetStorage() == STORAGE_PC)
+            item->AppendIds(ids);
+    }
+    m_used.insert(ids.begin(), ids.end());
+    Advance();
+}
+
+void NewItems::Advance()
+{
+    while (m_used.count(m_next))
+        ++m_next;
+}
+
 void NewItems::Save(std::unique_ptr<CPvItem> item)
 {
-    if (m_next < 1)
-        m_next = item->GetCollection().NewItemID(item->GetStorage());
-    while (!item->SetID(m_next))
-        ++m_next;
+    const long id = item->PeekID();
     bool saved = false;
     try {
         saved = CPvItem::Save(item);
     } catch (const _gsm_error&) {
         saved = false;
     }
-    if (saved)
-        ++m_next;
+    // A refused row leaves its identifier free for the next one.
+    if (saved) {
+        m_used.insert(id);
+        Advance();
+    }
     ++(saved ? m_tally.saved : m_tally.failed);
 }
 

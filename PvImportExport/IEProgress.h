@@ -3,10 +3,12 @@
 // progress reports, the saving of a new item and the closing summary.
 #include "PvImportExport/PvImportExportApi.h"
 
+#include "PvData/Collection.h"
 #include "PvData/Item.h"
 #include "Platform/Win/Window.h"
 
 #include <memory>
+#include <set>
 
 // Sent to the import progress window: lParam the number of rows done, or the
 // number of rows to come.
@@ -40,17 +42,24 @@ struct Tally {
 // Hands the new items of one import to their collection and store; a refusal
 // (or a phone error) counts as failed, the item is then dropped.
 //
-// Each item gets its identifier here, the lowest free one as the collection
-// would give it: the collection finds that by sorting every identifier it
-// holds, once per item, which makes an import of thousands of rows take
-// seconds. Known once, the lowest free one only moves up while rows are added.
+// Each item is made with its identifier, the lowest free one of the PC store
+// as the collection would give it. The collection finds that by going through
+// every identifier it holds, once per item, which makes an import of
+// thousands of rows take seconds; here the identifiers in use are gathered
+// once per run, and only the import adds to them meanwhile.
 class NewItems {
 public:
+    explicit NewItems(const CPvCollection& collection);
+    // The identifier the next item is made with.
+    long NextId() const { return m_next; }
     void Save(std::unique_ptr<CPvItem> item);
     const Tally& Counts() const { return m_tally; }
 
 private:
-    long m_next = -1;   // before the first item: not known yet
+    void Advance();
+
+    std::set<long> m_used;
+    long m_next = 1;
     Tally m_tally;
 };
 
