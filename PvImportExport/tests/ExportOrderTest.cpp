@@ -4,6 +4,8 @@
 
 #include "PvData/Document.h"
 #include "PvData/tests/DataFixture.h"
+#include "Resources/TextIds.h"
+#include "VLMGSMAPI/Sms.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,6 +60,32 @@ TEST_F(ExportOrder, SimEntriesComeFirstThenThePhonesThenThePcs)
         ASSERT_NE(found, std::string::npos) << text << " in\n" << sms;
         at = found;
     }
+}
+
+TEST_F(ExportOrder, PartsOfConcatenatedMessagesCountButHaveNoRow)
+{
+    // Two parts of one message and a WAP push on the phone, nothing else.
+    CGSMSMS sms;
+    sms.SetMsgFormat(1);
+    sms.SetTextModeParam(0x51, 167, 0, 0);   // a user-data header present
+    int index = 0;
+    sms.SaveMessage(GSM_STORAGE_ME, "+491701111111", 145, GSM_SMS_REC_READ, "0500031202014861", &index, true);
+    sms.SaveMessage(GSM_STORAGE_ME, "+491701111111", 145, GSM_SMS_REC_READ, "0500031202024861", &index, true);
+    sms.SetTextModeParam(0x11, 167, 0, 0);
+    sms.SaveMessage(GSM_STORAGE_ME, "0301", 129, GSM_SMS_REC_UNREAD, "//cburl http://example.org/push", &index, true);
+    ASSERT_TRUE(Messages().Load(STORAGE_PHONE, observer));
+    ASSERT_FALSE(Messages().Items().empty());
+    for (const auto& item : Messages().Items())
+        ASSERT_NE(dynamic_cast<const CEMSItem*>(item.get()), nullptr);
+
+    CIEController controller;
+    controller.SetDocument(&doc);
+    controller.SetCategoryInfo(IECATEGORY_SMS);
+    controller.SetPathInfo(dir / "parts.csv");
+    env().boxes.clear();
+    controller.CSVExport();
+    EXPECT_EQ(test::TempDir::readFile(dir / "parts.csv"), "\"Name\",\"Phone No.\",\"Date\",\"Message\",\"Type\"\r\n");
+    EXPECT_TRUE(env().boxes.empty());
 }
 
 } // namespace
