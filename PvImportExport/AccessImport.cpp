@@ -8,6 +8,7 @@
 #include "PvLib/LocaleText.h"
 #include "Resources/TextIds.h"
 
+#include <cstring>
 #include <strings.h>
 
 namespace accessimport {
@@ -124,7 +125,8 @@ std::unique_ptr<CSMSItem> SmsFromRow(const CAccessTable& table, const GSM_PB_RES
     const std::string word = table.Text(kSmsStatus);
     const SMSTYPE* type = nullptr;
     for (const auto& [w, t] : words) {
-        if (strcasecmp(word.c_str(), w) == 0 && word.size() == std::char_traits<char>::length(w))
+        // The whole text, so a word with a NUL inside it matches nothing.
+        if (word.size() == std::strlen(w) && strncasecmp(word.data(), w, word.size()) == 0)
             type = &t;
     }
     if (!type)
