@@ -1,0 +1,100 @@
+// What the CSV and the Access imports share.
+#include "PvImportExport/IEProgress.h"
+
+#include "Platform/Win/MessageBox.h"
+#include "PvLib/LocaleText.h"
+#include "Resources/TextIds.h"
+#include "VLMGSMAPI/GsmBase.h"
+
+#include <string>
+#include <vector>
+
+namespace ieimport {
+
+Progress::Progress(HWND window, int rows) : m_window(window)
+{
+    SendMessage(m_window, WM_IEWAIT_SETRANGE, 0, rows);
+}
+
+void Progress::Done(int rows) const
+{
+    SendMessage(m_window, WM_IEWAIT_SETPOS, 0, rows);
+}
+
+void Progress::EndWithOk() const
+{
+    SendMessage(m_window, WM_COMMAND, IDOK, 0);
+}
+
+void Progress::EndWithDestroy() const
+{
+    SendMessage(m_window, WM_DESTROY, 0, 0);
+}
+
+NewItems::NewItems(const CPvCollection& collection)
+{
+    std::vector<long> ids;
+    for (const auto& item : collection.Items()) {
+        if (item->GetStorage() == STORAGE_PC)
+            item->AppendIds(ids);
+    }
+    m_used.insert(ids.begin(), ids.end());
+    Advance();
+}
+
+void NewItems::Advance()
+{
+    while (m_used.count(m_next))
+        ++m_next;
+}
+
+void NewItems::Save(std::unique_ptr<CPvItem> item)
+{
+    const long id = item->PeekID();
+    bool saved = false;
+    try {
+        saved = CPvItem::Save(item);
+    } catch (const _gsm_error&) {
+        saved = false;
+    }
+    // A refused row leaves its identifier free for the next one.
+    if (saved) {
+        m_used.insert(id);
+        Advance();
+    }
+    ++(saved ? m_tally.saved : m_tally.failed);
+}
+
+namespace {
+
+// The text with each "%d" in turn replaced by the next value; a text of
+// another shape is shown as it stands with the values behind it.
+std::string FillCounts(const std::string& text, int first, int second)
+{
+    std::string out;
+    int values[2] = {first, second};
+    int used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && used < 2) {
+            out += std::to_string(values[used++]);
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    if (used < 2)
+        out += " (" + std::to_string(first) + ", " + std::to_string(second) + ")";
+    return out;
+}
+
+} // namespace
+
+void ReportTally(const Tally& tally)
+{
+    std::string text;
+    LoadLocaleString(text, textid::IDS_IE_IMPORT_TALLY);
+    MessageBox(NULL_HWND, FillCounts(text, tally.saved, tally.failed), kApplicationName,
+               MB_OK | (tally.failed ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+} // namespace ieimport
