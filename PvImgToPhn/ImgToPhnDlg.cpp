@@ -195,7 +195,7 @@ slotsender::SlotRange CImgToPhnDlg::ReadCapacity()
     GSM_I2P_CAPACITY capacity{};
     images.GetCapacity(capacity);
     m_capacity = capacity;
-    return {static_cast<int>(capacity.firstSlot), static_cast<int>(capacity.lastSlot), static_cast<int>(capacity.usedSlots)};
+    return slotsender::RangeOf(capacity);
 }
 
 std::string CImgToPhnDlg::ReadSlotName(int slot)

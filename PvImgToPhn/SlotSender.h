@@ -22,6 +22,14 @@ struct SlotRange {
     int Count() const { return last >= first ? last - first + 1 : 0; }
 };
 
+// The range of a capacity record (images' and melodies' alike).
+template <class Capacity>
+SlotRange RangeOf(const Capacity& capacity)
+{
+    return {static_cast<int>(capacity.firstSlot), static_cast<int>(capacity.lastSlot),
+            static_cast<int>(capacity.usedSlots)};
+}
+
 // A used slot as read from the phone.
 struct SlotEntry {
     int slot = 0;

@@ -205,7 +205,7 @@ slotsender::SlotRange CMelToPhnDlg::ReadCapacity()
     GSM_M2P_CAPACITY capacity{};
     melodies.GetCapacity(capacity);
     m_capacity = capacity;
-    return {static_cast<int>(capacity.firstSlot), static_cast<int>(capacity.lastSlot), static_cast<int>(capacity.usedSlots)};
+    return slotsender::RangeOf(capacity);
 }
 
 std::string CMelToPhnDlg::ReadSlotName(int slot)
