@@ -1,8 +1,9 @@
 #pragma once
 // The rules the image and the melody sender share apart from their windows:
 // the name proposed for a file, the slot rows, the free slot, the progress.
-// Compiled into both libraries (the melody sender builds on the image
-// sender's rules but links only what its own layer allows).
+// The melody sender builds on these rules of the image sender.
+#include "PvImgToPhn/PvImgToPhnApi.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,24 +40,24 @@ struct SlotEntry {
 
 // The text after the last path separator; with stripExtension, without its
 // last "." and what follows (a name without "." stays whole).
-std::string GetFileName(const std::string& path, bool stripExtension);
+PVIMGTOPHN_API std::string GetFileName(const std::string& path, bool stripExtension);
 // The text after the last "."; the whole name when it has none.
-std::string GetFileExt(const std::string& name);
+PVIMGTOPHN_API std::string GetFileExt(const std::string& name);
 // The name proposed for a file: its name without the extension, without the
 // refused characters, cut to the byte budget at a character's end.
-std::string ProposedName(const std::string& path);
+PVIMGTOPHN_API std::string ProposedName(const std::string& path);
 
 // The new-slot row is offered while fewer slots are used than exist.
-bool HasNewSlotRow(const SlotRange& range);
+PVIMGTOPHN_API bool HasNewSlotRow(const SlotRange& range);
 // The item data of the new-slot row, and the answer of FreeSlot when every slot
 // is used: no slot number (a phone may number its slots from 0).
 constexpr int kNoSlot = -1;
 // The lowest slot of the range that no read slot uses; kNoSlot when every one is used.
-int FreeSlot(const SlotRange& range, const std::vector<SlotEntry>& used);
+PVIMGTOPHN_API int FreeSlot(const SlotRange& range, const std::vector<SlotEntry>& used);
 // "%s %d : %s" with the prefix, the slot and its name.
-std::string SlotRowText(const std::string& prefix, int slot, const std::string& name);
+PVIMGTOPHN_API std::string SlotRowText(const std::string& prefix, int slot, const std::string& name);
 
 // done / expected in thousandths, truncated; 0 for nothing expected, 1000 at most.
-int PerMille(uint64_t done, uint64_t expected);
+PVIMGTOPHN_API int PerMille(uint64_t done, uint64_t expected);
 
 } // namespace slotsender

@@ -292,7 +292,8 @@ BOOL CSlotSenderDlg::SendToSlot(const Write& write)
 
 void CSlotSenderDlg::FinishUpload(BOOL written)
 {
-    if (written)
+    // A dialog that is to end does not read the list again.
+    if (written && !m_endWhenIdle)
         RequestPhoneList();
     EnableControls(TRUE);
     if (QProgressBar* bar = Progress())

@@ -6,6 +6,7 @@
 // the job runner's thread, never on the GUI thread; the write's callback
 // reports to a context that lives for that one write.
 // Compiled into both libraries, like SlotSender.cpp.
+#include "PvImgToPhn/PvImgToPhnApi.h"
 #include "PvImgToPhn/SlotSender.h"
 
 #include "PvLib/PvButtonEx.h"
@@ -36,7 +37,7 @@ struct SlotSenderIds {
     std::vector<UINT> busyControls; // disabled while an upload runs
 };
 
-class CSlotSenderDlg : public CPvDialog {
+class PVIMGTOPHN_API CSlotSenderDlg : public CPvDialog {
 public:
     CSlotSenderDlg(UINT templateId, UINT headerIcon, SlotSenderIds ids, QWidget* parent);
     ~CSlotSenderDlg() override;

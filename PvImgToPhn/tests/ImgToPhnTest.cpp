@@ -197,7 +197,23 @@ TEST_F(ImgToPhnTest, AnOccupiedSlotIsAskedDeletedAndWritten)
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Text(28979)}));
     EXPECT_TRUE(handset().requests().empty()) << "not confirmed: nothing is sent";
 
+    // The status line as the GUI thread shows it while the phone works.
+    std::vector<std::string> statuses;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::string status = Status(*dialog);
+        if (statuses.empty() || statuses.back() != status)
+            statuses.push_back(status);
+    });
+    watch.start(0);
     ClickControl(*dialog, IDC_IMG_UPLOAD);
+    watch.stop();
+    const std::vector<std::string> order{Text(28981), Text(28983)};
+    auto seen = statuses.begin();
+    for (const std::string& status : order)
+        seen = std::find(seen, statuses.end(), status);
+    EXPECT_NE(seen, statuses.end()) << "deleting, then sending: " << ::testing::PrintToString(statuses);
+    EXPECT_EQ(Status(*dialog), Text(28980));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Text(28979), Text(28979), Text(28984)}));
     const auto requests = handset().requests();
     ASSERT_GE(requests.size(), 2u);
@@ -261,6 +277,37 @@ TEST_F(ImgToPhnTest, PhoneUnpluggedDuringTheWrite)
     EXPECT_EQ(dialog->GetLastWriteResult(), GSM_E_LINK_LOST);
     EXPECT_EQ(Status(*dialog), Text(28980));
     EXPECT_TRUE(Control<QWidget>(*dialog, IDC_CLOSE)->isEnabled());
+}
+
+TEST_F(ImgToPhnTest, GoingOfflineDuringTheWriteEndsTheDialogAfterIt)
+{
+    Slots([](handset::SlotsState& s) {
+        s.images.blockSize = 200;
+        return 0;
+    });
+    handset().setBaudRate(115200);
+    auto dialog = OpenDialog();
+    OpenFile(*dialog, WriteImage(files_ / "big.png", 32, 32));
+    bool visibleAfterOffline = false;
+    bool told = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!told && Control<QProgressBar>(*dialog, IDC_IMG_PROGRESS)->value() >= 100) {
+            told = true;
+            SendMessage(dialog->GetSafeHwnd(), WM_OFFLINE, 0, 0);
+            visibleAfterOffline = dialog->isVisible();
+        }
+    });
+    watch.start(5);
+    ClickControl(*dialog, IDC_IMG_UPLOAD);
+    watch.stop();
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(visibleAfterOffline) << "the write is not left running under a closed dialog";
+    EXPECT_FALSE(dialog->isVisible()) << "ended once the write was done";
+    Slots([](handset::SlotsState& s) {
+        EXPECT_EQ(s.images.slots.count(3), 1u);
+        return 0;
+    });
 }
 
 TEST_F(ImgToPhnTest, OpenedOfflineReadsTheSlotsWhenThePhoneComes)
