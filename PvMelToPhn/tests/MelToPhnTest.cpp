@@ -82,8 +82,9 @@ protected:
     {
         auto dialog = std::make_unique<CMelToPhnDlg>();
         EXPECT_TRUE(dialog->Create());
-        if (dialog->IsOnline())
+        if (dialog->IsOnline()) {
             EXPECT_TRUE(test::pumpUntil([&] { return dialog->HasSlotList(); }, test::kHandsetWait));
+        }
         return dialog;
     }
 
