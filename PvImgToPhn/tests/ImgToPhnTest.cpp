@@ -336,6 +336,28 @@ TEST_F(ImgToPhnTest, OpenedOfflineReadsTheSlotsWhenThePhoneComes)
     EXPECT_FALSE(dialog->isVisible()) << "going offline ends the dialog";
 }
 
+TEST_F(ImgToPhnTest, TheSlotListOrTheDeleteRefused)
+{
+    handset().addRule(handset::Rule{"AT+IMXW?", handset::Rule::Action::CmeError, 3, {}, 1});
+    auto dialog = std::make_unique<CImgToPhnDlg>();
+    ASSERT_TRUE(dialog->Create());
+    ASSERT_TRUE(test::pumpUntil([&] { return !Boxes().empty(); }, test::kHandsetWait));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Text(28977)}));
+    EXPECT_TRUE(Rows(*dialog, IDC_IMG_SLOTS).empty()) << "the dialog stays open without a list";
+    OpenFile(*dialog, WriteImage(files_ / "pig.png", 32, 32));
+    EXPECT_FALSE(UploadEnabled(*dialog));
+
+    dialog = OpenDialog();
+    OpenFile(*dialog, WriteImage(files_ / "pig.png", 32, 32));
+    ChooseRow(*dialog, IDC_IMG_SLOTS, 1);   // Slot 1
+    handset().addRule(handset::Rule::cmeError("AT+IMXD=", 3));
+    handset().clearRequests();
+    ClickControl(*dialog, IDC_IMG_UPLOAD);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Text(28977), Text(28979), Text(28684)}));
+    EXPECT_TRUE(RequestsFrom("AT+IMXW=").empty()) << "nothing written";
+    EXPECT_EQ(Status(*dialog), Text(28980));
+}
+
 TEST_F(ImgToPhnTest, ABlockSizeOfZeroRefusesTheUpload)
 {
     Slots([](handset::SlotsState& s) {
