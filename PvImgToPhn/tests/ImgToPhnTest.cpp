@@ -148,6 +148,8 @@ TEST_F(ImgToPhnTest, ImageResizedAndWrittenToANewSlot)
     EXPECT_TRUE(UploadEnabled(*dialog));
     ChooseRow(*dialog, IDC_IMG_HEIGHT, 2);
     EXPECT_EQ(dialog->Preview().OutputSize(), QSize(128, 96)) << "the preview takes the height chosen";
+    std::string why;
+    EXPECT_TRUE(test::LaidOutCleanly(*dialog, &why)) << why;
     ui::SaveScreenshot(*dialog, "PvImgToPhn-image-sender");
 
     std::vector<int> positions;

@@ -122,6 +122,8 @@ TEST_F(MelToPhnTest, MelodyWrittenAsItIsToTheLowestFreeSlot)
     EXPECT_TRUE(Enabled(*dialog, IDC_MEL_UPLOAD));
     EXPECT_TRUE(Enabled(*dialog, IDC_MEL_PLAY));
     EXPECT_FALSE(Enabled(*dialog, IDC_MEL_STOP));
+    std::string why;
+    EXPECT_TRUE(test::LaidOutCleanly(*dialog, &why)) << why;
     ui::SaveScreenshot(*dialog, "PvMelToPhn-melody-sender");
 
     handset().clearRequests();
