@@ -7,3 +7,4 @@
 constexpr UINT ID_WIZBACK = 0x3300;
 constexpr UINT ID_WIZNEXT = 0x3301;
 constexpr UINT ID_WIZFINISH = 0x3302;
+#include "Resources/Templates/Ids_PvImportExport_Wab.h"
