@@ -10,3 +10,4 @@ constexpr UINT ID_WIZFINISH = 0x3302;
 
 // The deliverables' own template and control ids.
 #include "Resources/Templates/Ids_PvLiveUpdate.h"
+#include "Resources/Templates/Ids_PvImportExport_Wab.h"
