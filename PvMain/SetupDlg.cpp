@@ -162,26 +162,19 @@ void CSetupDlg::OnOK()
     appsettings::SetAutoLoad(m_autoLoad != 0);
 
     // A list left without a selection (a saved speed or language that is not
-    // in it) keeps the saved value and asks for no change.
-    QComboBox* languages = Combo(IDC_SETUP_LANGUAGE);
-    if (languages && languages->currentIndex() >= 0) {
-        const int lcid = languages->currentData().toInt();
-        // The frame stores the new language once its library has loaded.
-        if (lcid != oldLcid)
-            SendMessage(m_pMainWnd, WM_CHANGELOCALE, static_cast<WPARAM>(lcid), static_cast<LPARAM>(oldLcid));
-    }
-    QComboBox* ports = Combo(IDC_SETUP_PORT);
-    if (ports && ports->currentIndex() >= 0) {
-        const int port = ports->currentData().toInt();
-        appsettings::SetCommPort(port);
-        if (port != oldPort)
-            SendMessage(m_pMainWnd, WM_CHANGECOMMPORT, static_cast<WPARAM>(port), static_cast<LPARAM>(oldPort));
-    }
-    QComboBox* speeds = Combo(IDC_SETUP_SPEED);
-    if (speeds && speeds->currentIndex() >= 0) {
-        const int speed = speeds->currentData().toInt();
-        appsettings::SetCommSpeed(speed);
-        if (speed != oldSpeed)
-            SendMessage(m_pMainWnd, WM_CHANGECOMMSPEED, static_cast<WPARAM>(speed), static_cast<LPARAM>(oldSpeed));
-    }
+    // in it) keeps the saved value and asks for no change. The frame stores
+    // the new language itself, once its library has loaded.
+    const auto apply = [this](UINT list, int old, bool (*store)(int), UINT message) {
+        QComboBox* combo = Combo(list);
+        if (!combo || combo->currentIndex() < 0)
+            return;
+        const int value = combo->currentData().toInt();
+        if (store)
+            store(value);
+        if (value != old)
+            SendMessage(m_pMainWnd, message, static_cast<WPARAM>(value), static_cast<LPARAM>(old));
+    };
+    apply(IDC_SETUP_LANGUAGE, oldLcid, nullptr, WM_CHANGELOCALE);
+    apply(IDC_SETUP_PORT, oldPort, appsettings::SetCommPort, WM_CHANGECOMMPORT);
+    apply(IDC_SETUP_SPEED, oldSpeed, appsettings::SetCommSpeed, WM_CHANGECOMMSPEED);
 }

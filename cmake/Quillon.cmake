@@ -63,3 +63,17 @@ function(quillon_bench name)
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE ${Q_LINKS} benchmark::benchmark)
 endfunction()
+
+# quillon_images(TARGET FOLDER)
+# The bitmaps and icons a deliverable carries, Resources/Images/FOLDER/<kind>/<id>.svg,
+# compiled into TARGET as :/quillon/<kind>/<id>.svg (Platform/Ui/Images.h finds them by id).
+function(quillon_images target folder)
+  set(root ${PROJECT_SOURCE_DIR}/Resources/Images/${folder})
+  file(GLOB_RECURSE images CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.svg)
+  set(files)
+  foreach(image IN LISTS images)
+    set_source_files_properties(${root}/${image} PROPERTIES QT_RESOURCE_ALIAS ${image})
+    list(APPEND files ${root}/${image})
+  endforeach()
+  qt_add_resources(${target} "${target}Images" PREFIX "/quillon" FILES ${files})
+endfunction()

@@ -4,26 +4,15 @@
 #include "PvMain/ConnectWorker.h"
 
 #include "Platform/Ui/GuiThread.h"
-#include "VLMGSMAPI/tests/PhoneFixture.h"
+#include "VLMGSMAPI/tests/OnlinePhone.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ConnectWorkerTest : public test::PhoneFixture {
+// The handset connected with short waits of the retry rule.
+class ConnectWorkerTest : public test::OnlinePhone {
 protected:
-    VLMGSM_TIMING timing() const override
-    {
-        VLMGSM_TIMING t;
-        t.retryPauseMs = 5;
-        t.commandTimeoutCapMs = 300;
-        return t;
-    }
-    void SetUp() override
-    {
-        test::PhoneFixture::SetUp();
-        connect();
-    }
 
     std::unique_ptr<CConnectWorker> makeWorker()
     {
@@ -125,8 +114,7 @@ TEST_F(ConnectWorkerTest, TheModelPollAndThePhoneInfoAskOnTheWorkerAndAnswerQueu
     auto worker = makeWorker();
     worker->LineUp();
     ASSERT_TRUE(test::pumpUntil([&] { return !results.empty() && !worker->Running(); }, test::kHandsetWait));
-    // The frame has switched the phone library online.
-    _CGSMBase::SetOnlineFlag(true);
+    // The phone library is online (the frame has switched it so).
     results.clear();
     worker->ReadPhoneInfo();
     ASSERT_TRUE(test::pumpUntil([&] { return !results.empty() && !worker->Running(); }, test::kHandsetWait));
