@@ -131,10 +131,13 @@ protected:
 TEST_F(ReloadDialog, ShowsTheStoreAndKindBeingReadWithTheCountsAndTheBar)
 {
     fillPhonebook(3);
-    // The records as the document sends them, shown as they come; the worker
-    // is held at the lock's door by a handset that answers late.
-    RecordingReloadDlg dialog(0);
+    // The records as the document sends them, shown as they come. The
+    // dialog's own worker waits at the lock's door: an earlier reload holds
+    // the lock, stuck on a handset that does not answer.
     handset().setSilent(true);
+    CReloadDlg earlier(PVDATA_PHONEBOOK);
+    ASSERT_TRUE(earlier.Create());
+    RecordingReloadDlg dialog(PVDATA_PHONEBOOK);
     ASSERT_TRUE(dialog.Create());
     struct Case {
         const char* what;
@@ -161,14 +164,18 @@ TEST_F(ReloadDialog, ShowsTheStoreAndKindBeingReadWithTheCountsAndTheBar)
         EXPECT_EQ(dialog.ProgressBar()->GetUpper(), c.upper) << c.what;
         EXPECT_EQ(dialog.ProgressBar()->GetPos(), c.pos) << c.what;
         EXPECT_EQ(record.total, c.record.total) << "the sender's record is left as it was";
-        if (std::string(c.what) == "a count")
+        if (std::string(c.what) == "a count") {
+            test::pumpFor(std::chrono::milliseconds(50));
             ui::SaveScreenshot(dialog, "PvMain-reload-dialog");
+        }
     }
     // A total of 0 changes nothing.
     ReloadProgress none{PVDATA_SMS, STORAGE_PHONE, 0, 0};
     EXPECT_EQ(SendMessage(dialog.GetSafeHwnd(), WM_RELOADPROGRESS, reinterpret_cast<WPARAM>(&none), 0), 0);
     EXPECT_EQ(dialog.ProgressBar()->GetUpper(), 3);
+    EXPECT_TRUE(dialog.WaitingForLock());
     dialog.DestroyWindow();
+    earlier.DestroyWindow();
     handset().setSilent(false);
 }
 
