@@ -14,6 +14,7 @@
 #include "PvData/Phonebook.h"
 #include "PvData/Sms.h"
 #include "PvLib/LocaleText.h"
+#include "PvLib/PvDialog.h"
 #include "Resources/TextIds.h"
 #include "VLMGSMAPI/GsmBase.h"
 
@@ -345,7 +346,7 @@ LRESULT CReloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RELOADFAILED:
         OnReloadFailed(static_cast<GSM_ERROR>(wParam), lParam);
         return 0;
-    case 0x505: // WM_OFFLINE: the phone went; no question.
+    case WM_OFFLINE: // the phone went: no question
         EndWithoutQuestion(IDCANCEL);
         return 0;
     default:
