@@ -8,6 +8,25 @@ constexpr UINT ID_WIZBACK = 0x3300;
 constexpr UINT ID_WIZNEXT = 0x3301;
 constexpr UINT ID_WIZFINISH = 0x3302;
 
+// The setup dialog (template 22016) and the About box (template 16384).
+constexpr UINT IDC_SETUP_PORT = 22017;
+constexpr UINT IDC_SETUP_SPEED = 22018;
+constexpr UINT IDC_SETUP_LANGUAGE = 22019;
+constexpr UINT IDC_SETUP_USER_NAME = 22020;
+constexpr UINT IDC_SETUP_MOBILE = 22021;
+constexpr UINT IDC_SETUP_EMAIL = 22022;
+constexpr UINT IDC_SETUP_AUTOLOAD = 22023;
+constexpr UINT IDC_SETUP_PORT_LABEL = 22024;
+constexpr UINT IDC_SETUP_SPEED_LABEL = 22025;
+constexpr UINT IDC_SETUP_LANGUAGE_LABEL = 22026;
+constexpr UINT IDC_SETUP_USER_NAME_LABEL = 22027;
+constexpr UINT IDC_SETUP_MOBILE_LABEL = 22028;
+constexpr UINT IDC_SETUP_EMAIL_LABEL = 22029;
+constexpr UINT IDC_SETUP_CONNECTION_GROUP = 22030;
+constexpr UINT IDC_SETUP_USER_GROUP = 22031;
+constexpr UINT IDC_ABOUT_VERSION = 16386;
+constexpr UINT IDC_ABOUT_ICON = 16387;
+
 // The deliverables' own template and control ids.
 #include "Resources/Templates/Ids_PvLiveUpdate.h"
 #include "Resources/Templates/Ids_PvImportExport_Wab.h"

@@ -82,6 +82,7 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
         {textid::IDS_TOO_MANY_RECIPIENTS, "%d"}, // 10
         {textid::IDS_STORE_CAPACITY, "%d"},      // the store's message capacity
         {textid::IDS_RELOAD_PROGRESS, "%s%s"},   // store name, kind name
+        {textid::IDS_RELOAD_FAILED, "%s%s"},     // kind name, store name
         {textid::IDS_DETAIL_PHONEBOOK, "%d%d%d%d%d"},
         {textid::IDS_DETAIL_SMS, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d"},
         {textid::IDS_DETAIL_ORGANIZER, "%d%d%d%d%d%d"},

@@ -1,0 +1,3 @@
+#pragma once
+// Export macro of the launcher's library.
+#define PALVIO_API __attribute__((visibility("default")))

@@ -1,0 +1,87 @@
+// The language table and the thread locale.
+#include "PvMain/Languages.h"
+
+#include "Platform/Win/ResourceLibrary.h"
+
+#include <QLocale>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+constexpr LanguageEntry kLanguages[] = {
+    {"English", 1033},
+    {"German", 1031},
+    {"Chinese(Simplified)", 2052},
+    {"Chinese(Traditional)", 1028},
+    {"French", 1036},
+    {"Italian", 1040},
+    {"Spanish", 1034},
+    {"Portuguese", 2070},
+    {"Portuguese(Brazilian)", 1046},
+    {"Dutch", 1043},
+    {"Russian", 1049},
+};
+
+// Locale names by their language (and, where the language has two entries,
+// territory) part.
+struct LocaleName {
+    const char* prefix;
+    int lcid;
+};
+constexpr LocaleName kLocaleNames[] = {
+    {"zh_TW", 1028}, {"zh_HK", 1028}, {"zh_MO", 1028}, {"zh", 2052}, {"pt_BR", 1046}, {"pt", 2070},
+    {"de", 1031},    {"fr", 1036},    {"it", 1040},    {"es", 1034}, {"nl", 1043},    {"ru", 1049},
+    {"en", 1033},
+};
+
+std::atomic<int> g_threadLocale{0};
+
+int DesktopLanguage()
+{
+    // The locale the C library would take, then Qt's reading of the desktop.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return LanguageIdOfLocaleName(value);
+    }
+    return LanguageIdOfLocaleName(QLocale::system().name().toStdString());
+}
+
+} // namespace
+
+std::span<const LanguageEntry> Languages() { return kLanguages; }
+
+int LanguageIdOfLocaleName(const std::string& name)
+{
+    for (const LocaleName& entry : kLocaleNames) {
+        const std::string prefix = entry.prefix;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // "de" matches "de", "de_AT.UTF-8", not "dev".
+        if (name.size() == prefix.size() || name[prefix.size()] == '_' || name[prefix.size()] == '.' ||
+            name[prefix.size()] == '@' || name[prefix.size()] == '-')
+            return entry.lcid;
+    }
+    return kEnglishLanguageId;
+}
+
+int GetThreadLocale()
+{
+    int lcid = g_threadLocale.load();
+    if (lcid == 0) {
+        lcid = DesktopLanguage();
+        int expected = 0;
+        if (!g_threadLocale.compare_exchange_strong(expected, lcid))
+            lcid = expected;
+    }
+    return lcid;
+}
+
+void SetThreadLocale(int lcid) { g_threadLocale.store(lcid); }
+
+std::string LanguageLibraryPath(const std::string& folder, int lcid)
+{
+    return folder + "/" + ResourceLibraryFileName(static_cast<WORD>(lcid));
+}
