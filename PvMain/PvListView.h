@@ -11,6 +11,7 @@
 // switch or a delete elsewhere has freed is never touched. Phone work (copy,
 // move, delete) runs off the GUI thread through the job runner while the
 // window stays painted; rows are not asked for new texts meanwhile.
+#include "PvMain/DateText.h"
 #include "PvMain/PvMainApi.h"
 
 #include "Platform/Ui/Commands.h"

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QTest>
 
 #include <deque>
@@ -84,6 +85,8 @@ class ViewEnvironment {
 public:
     ViewEnvironment()
     {
+        // Dates in the British form: day first, "/" and ":".
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         english_ = CResourceLibrary::Load(PVRES_PATH);
         SetCurrentResourceLibrary(english_);
         CSettings::Instance().Reload((dir.path() / "settings.conf").string());
