@@ -332,6 +332,7 @@ void CPvListView::Create()
 
     for (UINT id : LoadIcons())
         m_images.push_back(ui::LoadIcon(id));
+    LoadTexts();
     ApplyColumns();
     m_created = true;
     OnChangeLocale();
@@ -342,10 +343,17 @@ void CPvListView::ApplyColumns()
     CSettings& settings = CSettings::Instance();
     const std::string section = kSettingsSection + m_viewName;
     const int n = static_cast<int>(m_columns.size());
+    // The first column holds the row's icon and the storage text: by default
+    // it is at least as wide as they are in this font and language.
+    int storageWidth = 0;
+    for (const QString& text : m_storageTexts)
+        storageWidth = std::max(storageWidth, fontMetrics().horizontalAdvance(text));
+    const int firstWidth = std::min(kMaxColumnWidth, std::max(m_columns[0].width, storageWidth + 16 + 20));
     for (int i = 0; i < n; ++i) {
-        int width = settings.GetInt(section + "\\ColumnWidth", WidthName(i), m_columns[i].width);
+        const int fallback = i == 0 ? firstWidth : m_columns[i].width;
+        int width = settings.GetInt(section + "\\ColumnWidth", WidthName(i), fallback);
         if (width < 0)
-            width = m_columns[i].width;   // a negative width is no width
+            width = fallback;   // a negative width is no width
         setColumnWidth(i, std::min(width, kMaxColumnWidth));
     }
     if (const auto bytes = settings.GetBinary(section, "ColumnOrder")) {
