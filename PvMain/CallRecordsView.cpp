@@ -81,25 +81,20 @@ QString CCallRecordsView::TypeName(const CPvItem& item) const
     return m_typeNames[type == PVCALL_1 ? 0 : type == PVCALL_2 ? 1 : 2];
 }
 
-void CCallRecordsView::GetItems(std::vector<CPvItem*>& items) const
+void CCallRecordsView::GetDocData(int mask, std::vector<CPvItem*>& items) const
 {
     if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetCallRecordsData(CallMask(GetCurrentKind()), items);
+        doc->GetCallRecordsData(mask, items);
+}
+
+void CCallRecordsView::GetItems(std::vector<CPvItem*>& items) const
+{
+    GetDocData(CallMask(GetCurrentKind()), items);
 }
 
 void CCallRecordsView::GetPrintItems(std::vector<CPvItem*>& items) const
 {
-    if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetCallRecordsData(PVCALL_1 | PVCALL_2 | PVCALL_3, items);
-}
-
-bool CCallRecordsView::GetTitleText(int kind, QString& text)
-{
-    std::string line;
-    if (!KindLine(textid::IDS_TITLE_CALL_RECORDS, kind, line))
-        return false;
-    text = ui::ToQ(line);
-    return true;
+    GetDocData(PVCALL_1 | PVCALL_2 | PVCALL_3, items);
 }
 
 bool CCallRecordsView::GetDetailText(int kind, QString& text)

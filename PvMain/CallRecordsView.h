@@ -3,6 +3,8 @@
 // together. Records are only listed and deleted.
 #include "PvMain/PvListView.h"
 
+#include "Resources/TextIds.h"
+
 class PVMAIN_API CCallRecordsView : public CPvListView {
     Q_OBJECT
 public:
@@ -11,7 +13,6 @@ public:
 
     explicit CCallRecordsView(QWidget* parent = nullptr);
 
-    bool GetTitleText(int kind, QString& text) override;
     bool GetDetailText(int kind, QString& text) override;
     void OnDeleteSelected() override;
     void OnDeleteAll() override;
@@ -25,6 +26,8 @@ public:
 
 protected:
     STORAGE KindToStorage(int) const override { return STORAGE_PHONE; }
+    UINT TitleTextId() const override { return textid::IDS_TITLE_CALL_RECORDS; }
+    void GetDocData(int mask, std::vector<CPvItem*>& items) const override;
     void LoadTexts() override;
     void FillDispInfo(LVDispInfo& info) override;
     bool CanDrag() const override { return false; }

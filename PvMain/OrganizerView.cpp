@@ -15,11 +15,6 @@
 
 namespace {
 
-const std::vector<PvListKind> kKinds = {
-    {28732, 2877, 2878},
-    {28735, 2875, 2876},
-};
-
 const std::vector<PvListColumn> kColumns = {
     {0, 0, 60, SORT_STORAGE},   {28749, 0, 60, SORT_TEXT},  {28739, 2, 100, SORT_NUMBER}, {28750, 0, 120, SORT_DATE},
     {28752, 2, 120, SORT_TEXT}, {28753, 0, 120, SORT_TEXT}, {28748, 0, 120, SORT_TEXT},
@@ -55,7 +50,7 @@ const std::string& MemoOf(const CPvItem& item)
 } // namespace
 
 COrganizerView::COrganizerView(QWidget* parent)
-    : CPvListView("Organizer", kMenuId, kKinds, kColumns, kHidden, parent)
+    : CPvListView("Organizer", kMenuId, StoreKinds(2), kColumns, kHidden, parent)
 {
     Create();
     LoadTexts();
@@ -102,30 +97,10 @@ int COrganizerView::DateAgainstToday(const COleDateTime& date, const COleDateTim
     return now < date ? 1 : -1;
 }
 
-STORAGE COrganizerView::KindToStorage(int kind) const
-{
-    return static_cast<STORAGE>(kind == 2 ? STORAGE_NONE : StoreKindToStorage(kind));
-}
-
-void COrganizerView::GetItems(std::vector<CPvItem*>& items) const
+void COrganizerView::GetDocData(int mask, std::vector<CPvItem*>& items) const
 {
     if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetOrganizerData(KindToStorage(GetCurrentKind()), items);
-}
-
-void COrganizerView::GetPrintItems(std::vector<CPvItem*>& items) const
-{
-    if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetOrganizerData(STORAGE_ALL, items);
-}
-
-bool COrganizerView::GetTitleText(int kind, QString& text)
-{
-    std::string line;
-    if (!KindLine(textid::IDS_TITLE_ORGANIZER, kind, line))
-        return false;
-    text = ui::ToQ(line);
-    return true;
+        doc->GetOrganizerData(static_cast<STORAGE>(mask), items);
 }
 
 bool COrganizerView::GetDetailText(int kind, QString& text)
@@ -133,8 +108,7 @@ bool COrganizerView::GetDetailText(int kind, QString& text)
     if (kind != 0 && kind != 1)
         return KindDetail(textid::IDS_DETAIL_ORGANIZER, kind, {}, text);
     std::vector<CPvItem*> items;
-    if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetOrganizerData(KindToStorage(kind), items);
+    GetDocData(KindToStorage(kind), items);
     const COleDateTime now = Clock()();
     int today = 0, past = 0, future = 0;
     for (CPvItem* item : items) {
@@ -282,8 +256,7 @@ void COrganizerView::PrintEntry(CTwipsPainter& p, CPvItem& item, int y)
     p.Bullet(800, 930, y + 835);
     p.Line(800, y + 600, 10600);
     p.Text(1100, y + 970, ui::ToQ(ItemDate(item).Format(kPrintDate)), CTwipsPainter::kHeading);
-    const UINT storage = item.GetStorage() == STORAGE_PHONE ? 28954 : 28953;
-    p.TextRightAligned(10500, y + 900, ui::ResText(storage), CTwipsPainter::kLabel);
+    p.TextRightAligned(10500, y + 900, PrintStorageName(item), CTwipsPainter::kLabel);
     const UINT labels[5] = {28749, 28752, 28844, 28753, 28748};
     for (int i = 0; i < 5; ++i)
         p.Text(1000, y + 500 - 250 * i, ui::ResText(labels[i]), CTwipsPainter::kLabel);

@@ -3,6 +3,8 @@
 // the PC store and the phone together; paste and drop go kind by kind.
 #include "PvMain/PvListView.h"
 
+#include "Resources/TextIds.h"
+
 class PVMAIN_API COrganizerView : public CPvListView {
     Q_OBJECT
 public:
@@ -12,7 +14,6 @@ public:
 
     explicit COrganizerView(QWidget* parent = nullptr);
 
-    bool GetTitleText(int kind, QString& text) override;
     bool GetDetailText(int kind, QString& text) override;
     void OnPaste() override;
     void OnDropItems(int kind, int operation) override;
@@ -27,18 +28,17 @@ public:
     static void SetClock(std::function<COleDateTime()> clock);
 
 protected:
-    STORAGE KindToStorage(int kind) const override;
+    UINT TitleTextId() const override { return textid::IDS_TITLE_ORGANIZER; }
+    void GetDocData(int mask, std::vector<CPvItem*>& items) const override;
     void LoadTexts() override;
     void FillDispInfo(LVDispInfo& info) override;
     void OnEditItem() override { SendCommand(ID_EDIT_ITEM); }
     void OnNewItem() override { SendCommand(ID_NEW_ORGANIZER_ITEM); }
-    void GetItems(std::vector<CPvItem*>& items) const override;
     std::vector<UINT> LoadIcons() const override { return {2887, 2888, 2885}; }
     long GetSortNumber(CPvItem& item, int column) const override;
     std::string GetSortText(CPvItem& item, int column) const override;
     COleDateTime GetSortDate(CPvItem& item, int column) const override;
 
-    void GetPrintItems(std::vector<CPvItem*>& items) const override;
     int ItemsPerPage() const override { return 6; }
     UINT PrintTitleId() const override { return 28843; }
     void PrintEntry(CTwipsPainter& painter, CPvItem& item, int y) override;

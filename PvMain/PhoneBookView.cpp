@@ -10,12 +10,6 @@
 
 namespace {
 
-const std::vector<PvListKind> kKinds = {
-    {28732, 2877, 2878},
-    {28735, 2875, 2876},
-    {28734, 2881, 2882},
-};
-
 const std::vector<PvListColumn> kColumns = {
     {0, 0, 60, SORT_STORAGE},      {28739, 2, 60, SORT_NUMBER},  {28740, 0, 100, SORT_TEXT},
     {28741, 0, 120, SORT_TEXT},    {28742, 0, 120, SORT_TEXT},   {28743, 0, 120, SORT_TEXT},
@@ -45,35 +39,15 @@ QString Trimmed(const std::string& utf8)
 } // namespace
 
 CPhoneBookView::CPhoneBookView(QWidget* parent)
-    : CPvListView("PhoneBook", kMenuId, kKinds, kColumns, kHidden, parent)
+    : CPvListView("PhoneBook", kMenuId, StoreKinds(3), kColumns, kHidden, parent)
 {
     Create();
 }
 
-STORAGE CPhoneBookView::KindToStorage(int kind) const
-{
-    return static_cast<STORAGE>(StoreKindToStorage(kind));
-}
-
-void CPhoneBookView::GetItems(std::vector<CPvItem*>& items) const
+void CPhoneBookView::GetDocData(int mask, std::vector<CPvItem*>& items) const
 {
     if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetPhonebookData(KindToStorage(GetCurrentKind()), items);
-}
-
-void CPhoneBookView::GetPrintItems(std::vector<CPvItem*>& items) const
-{
-    if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetPhonebookData(STORAGE_ALL, items);
-}
-
-bool CPhoneBookView::GetTitleText(int kind, QString& text)
-{
-    std::string line;
-    if (!KindLine(textid::IDS_TITLE_PHONEBOOK, kind, line))
-        return false;
-    text = ui::ToQ(line);
-    return true;
+        doc->GetPhonebookData(static_cast<STORAGE>(mask), items);
 }
 
 bool CPhoneBookView::GetDetailText(int kind, QString& text)
@@ -126,8 +100,7 @@ void CPhoneBookView::PrintEntry(CTwipsPainter& p, CPvItem& item, int y)
     const auto& e = static_cast<const CPhonebookItem&>(item);
     p.Bullet(800, 930, y + 585);
     p.Text(1100, y + 720, NameOrNoName(e.GetName()), CTwipsPainter::kHeading);
-    const UINT storage = e.GetStorage() == STORAGE_PHONE ? 28954 : e.GetStorage() == STORAGE_SIM ? 28955 : 28953;
-    p.TextRightAligned(10500, y + 650, ui::ResText(storage), CTwipsPainter::kLabel);
+    p.TextRightAligned(10500, y + 650, PrintStorageName(e), CTwipsPainter::kLabel);
     p.Line(800, y + 360, 10600);
     const QString values[8] = {ui::ToQ(e.GetPhone()),  ui::ToQ(e.GetHome()), ui::ToQ(e.GetOffice()),
                                ui::ToQ(e.GetFax()),    ui::ToQ(e.GetOther()), ui::ToQ(e.GetEmail()),

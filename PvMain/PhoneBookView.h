@@ -3,6 +3,8 @@
 // SIM, one store at a time or all together.
 #include "PvMain/PvListView.h"
 
+#include "Resources/TextIds.h"
+
 class PVMAIN_API CPhoneBookView : public CPvListView {
     Q_OBJECT
 public:
@@ -12,19 +14,17 @@ public:
 
     explicit CPhoneBookView(QWidget* parent = nullptr);
 
-    bool GetTitleText(int kind, QString& text) override;
     bool GetDetailText(int kind, QString& text) override;
 
 protected:
-    STORAGE KindToStorage(int kind) const override;
+    UINT TitleTextId() const override { return textid::IDS_TITLE_PHONEBOOK; }
+    void GetDocData(int mask, std::vector<CPvItem*>& items) const override;
     void FillDispInfo(LVDispInfo& info) override;
     void OnEditItem() override { SendCommand(ID_EDIT_ITEM); }
     void OnNewItem() override { SendCommand(ID_NEW_PHONEBOOK_ENTRY); }
-    void GetItems(std::vector<CPvItem*>& items) const override;
     std::vector<UINT> LoadIcons() const override { return {2890, 2889, 2891}; }
     std::string GetSortText(CPvItem& item, int column) const override;
 
-    void GetPrintItems(std::vector<CPvItem*>& items) const override;
     int ItemsPerPage() const override { return 4; }
     UINT PrintTitleId() const override { return 28956; }
     void PrintEntry(CTwipsPainter& painter, CPvItem& item, int y) override;

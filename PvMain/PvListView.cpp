@@ -3,6 +3,7 @@
 #include "PvMain/DateText.h"
 #include "PvMain/PhoneValues.h"
 #include "PvMain/TwipsPainter.h"
+#include "PvMain/ViewTexts.h"
 
 #include "Platform/Ui/Format.h"
 #include "Platform/Ui/Guard.h"
@@ -87,6 +88,16 @@ T RunWork(const std::function<T()>& work)
 }
 
 } // namespace
+
+std::vector<PvListKind> StoreKinds(int count)
+{
+    static const PvListKind kinds[] = {
+        {textid::IDS_KINDBAR_PC, 2877, 2878},
+        {textid::IDS_KINDBAR_PHONE, 2875, 2876},
+        {textid::IDS_KINDBAR_SIM, 2881, 2882},
+    };
+    return std::vector<PvListKind>(kinds, kinds + std::clamp(count, 0, 3));
+}
 
 // ---------------------------------------------------------------- the model
 
@@ -483,6 +494,38 @@ std::string CPvListView::DateText(const COleDateTime& date, unsigned flags)
 {
     static const LocaleDates locale = LocaleDates::System();
     return ListDateText(date, flags, GetPhoneValues().DateType(), locale);
+}
+
+STORAGE CPvListView::KindToStorage(int kind) const
+{
+    return static_cast<STORAGE>(StoreKindToStorage(kind));
+}
+
+void CPvListView::GetItems(std::vector<CPvItem*>& items) const
+{
+    GetDocData(KindToStorage(m_kind), items);
+}
+
+void CPvListView::GetPrintItems(std::vector<CPvItem*>& items) const
+{
+    GetDocData(STORAGE_ALL, items);
+}
+
+bool CPvListView::GetTitleText(int kind, QString& text)
+{
+    std::string line;
+    if (!KindLine(TitleTextId(), kind, line))
+        return false;
+    text = ui::ToQ(line);
+    return true;
+}
+
+QString CPvListView::PrintStorageName(const CPvItem& item)
+{
+    const STORAGE s = item.GetStorage();
+    return ui::ResText(s == STORAGE_PHONE ? textid::IDS_PRINT_STORAGE_PHONE
+                       : s == STORAGE_SIM ? textid::IDS_PRINT_STORAGE_SIM
+                                          : textid::IDS_PRINT_STORAGE_PC);
 }
 
 bool CPvListView::CanDrag() const

@@ -54,6 +54,9 @@ struct PvListKind {
     UINT selectedIcon;
 };
 
+// The kinds of a view of stores: PC, phone, SIM; the first `count` of them.
+PVMAIN_API std::vector<PvListKind> StoreKinds(int count);
+
 // Sort types of a column.
 enum PvSortType : int {
     SORT_NONE = 0,
@@ -172,8 +175,9 @@ public:
     // Writes the column order and widths (also done when the view goes).
     void SaveColumns();
 
-    // The view's title and caption-bar line of a kind (-1 every store).
-    virtual bool GetTitleText(int kind, QString& text) = 0;
+    // The view's title and caption-bar line of a kind (-1 every store): the
+    // title is line kind + 1 of the view's title text.
+    virtual bool GetTitleText(int kind, QString& text);
     virtual bool GetDetailText(int kind, QString& text) = 0;
 
     // Prints every item of every store of the view, a page at a time; false
@@ -215,13 +219,18 @@ protected:
     CPvListView(const char* viewName, UINT menuId, std::vector<PvListKind> kinds, std::vector<PvListColumn> columns,
                 std::vector<UINT> hidden, QWidget* parent);
 
-    virtual STORAGE KindToStorage(int kind) const = 0;
+    // Kinds 0, 1, 2 and -1 are the PC, the phone, the SIM and every store.
+    virtual STORAGE KindToStorage(int kind) const;
+    // The text of the view's titles, one line per kind.
+    virtual UINT TitleTextId() const = 0;
+    // The document's items of the stores of the mask.
+    virtual void GetDocData(int mask, std::vector<CPvItem*>& items) const = 0;
     virtual void LoadTexts();
     virtual void FillDispInfo(LVDispInfo& info) = 0;
     virtual void OnEditItem() {}
     virtual void OnNewItem() {}
     virtual bool CanDrag() const;
-    virtual void GetItems(std::vector<CPvItem*>& items) const = 0;
+    virtual void GetItems(std::vector<CPvItem*>& items) const;
     // The row images, by image index.
     virtual std::vector<UINT> LoadIcons() const = 0;
     virtual long GetSortNumber(CPvItem& item, int column) const;
@@ -230,7 +239,9 @@ protected:
 
     // Printing: every item printed, how many a page, and one page's entries
     // (the base draws the title and the page number).
-    virtual void GetPrintItems(std::vector<CPvItem*>& items) const = 0;
+    virtual void GetPrintItems(std::vector<CPvItem*>& items) const;
+    // The printouts' name of an item's store (28953 PC, 28954 phone, 28955 SIM).
+    static QString PrintStorageName(const CPvItem& item);
     virtual int ItemsPerPage() const = 0;
     virtual UINT PrintTitleId() const = 0;
     virtual void PrintEntry(class CTwipsPainter& painter, CPvItem& item, int y) = 0;

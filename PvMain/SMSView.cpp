@@ -10,12 +10,6 @@
 
 namespace {
 
-const std::vector<PvListKind> kKinds = {
-    {28732, 2877, 2878},
-    {28735, 2875, 2876},
-    {28734, 2881, 2882},
-};
-
 const std::vector<PvListColumn> kColumns = {
     {0, 0, 60, SORT_STORAGE},   {28739, 2, 60, SORT_NUMBER}, {28749, 0, 100, SORT_TEXT}, {28740, 0, 120, SORT_TEXT},
     {28741, 0, 120, SORT_TEXT}, {28750, 0, 120, SORT_DATE},  {28751, 0, 120, SORT_TEXT},
@@ -36,7 +30,7 @@ constexpr const char* kPrintDate = "%Y-%m-%d %a %H:%M";
 
 } // namespace
 
-CSMSView::CSMSView(QWidget* parent) : CPvListView("SMS", kMenuId, kKinds, kColumns, kHidden, parent)
+CSMSView::CSMSView(QWidget* parent) : CPvListView("SMS", kMenuId, StoreKinds(3), kColumns, kHidden, parent)
 {
     Create();
     LoadTexts();
@@ -59,30 +53,10 @@ std::vector<UINT> CSMSView::LoadIcons() const
     return {2894, 2897, 2895, 2898, 2867, 2869, 2868, 2870, 2899, 2997, 2999, 2998, 3000};
 }
 
-STORAGE CSMSView::KindToStorage(int kind) const
-{
-    return static_cast<STORAGE>(StoreKindToStorage(kind));
-}
-
-void CSMSView::GetItems(std::vector<CPvItem*>& items) const
+void CSMSView::GetDocData(int mask, std::vector<CPvItem*>& items) const
 {
     if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetMsgServiceData(KindToStorage(GetCurrentKind()), items);
-}
-
-void CSMSView::GetPrintItems(std::vector<CPvItem*>& items) const
-{
-    if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetMsgServiceData(STORAGE_ALL, items);
-}
-
-bool CSMSView::GetTitleText(int kind, QString& text)
-{
-    std::string line;
-    if (!KindLine(textid::IDS_TITLE_SMS, kind, line))
-        return false;
-    text = ui::ToQ(line);
-    return true;
+        doc->GetMsgServiceData(static_cast<STORAGE>(mask), items);
 }
 
 bool CSMSView::GetDetailText(int kind, QString& text)
@@ -91,8 +65,7 @@ bool CSMSView::GetDetailText(int kind, QString& text)
         return KindDetail(textid::IDS_DETAIL_SMS, kind, {}, text);
     const STORAGE storage = KindToStorage(kind);
     std::vector<CPvItem*> items;
-    if (CPvDoc* doc = CPvDoc::GetInstance())
-        doc->GetMsgServiceData(storage, items);
+    GetDocData(storage, items);
     int counts[4] = {0, 0, 0, 0};   // unread, read, unsent, sent; PRO counted with the others
     for (CPvItem* item : items) {
         const int type = static_cast<CSMSItem*>(item)->GetType();
@@ -180,8 +153,7 @@ void CSMSView::PrintEntry(CTwipsPainter& p, CPvItem& item, int y)
     p.Text(1000, y - 350, ui::ResText(28750), CTwipsPainter::kLabel);
     p.Text(5800, y - 350, ui::ResText(28959), CTwipsPainter::kLabel);
     p.Text(1000, y - 600, ui::ResText(28751), CTwipsPainter::kLabel);
-    const UINT storage = m.GetStorage() == STORAGE_PHONE ? 28954 : m.GetStorage() == STORAGE_SIM ? 28955 : 28953;
-    p.TextRightAligned(10500, y + 300, ui::ResText(storage), CTwipsPainter::kLabel);
+    p.TextRightAligned(10500, y + 300, PrintStorageName(m), CTwipsPainter::kLabel);
     p.Text(1100, y + 370, ui::ToQ(m.GetPhone()), CTwipsPainter::kHeading);
     p.Text(2000, y - 100, NameOrNoName(m.GetName()), CTwipsPainter::kValue);
     p.Text(2000, y - 350, ui::ToQ(m.GetTime().Format(kPrintDate)), CTwipsPainter::kValue);

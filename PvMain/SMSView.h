@@ -2,6 +2,8 @@
 // The message view: the messages of the PC store, the phone and the SIM.
 #include "PvMain/PvListView.h"
 
+#include "Resources/TextIds.h"
+
 class PVMAIN_API CSMSView : public CPvListView {
     Q_OBJECT
 public:
@@ -11,7 +13,6 @@ public:
 
     explicit CSMSView(QWidget* parent = nullptr);
 
-    bool GetTitleText(int kind, QString& text) override;
     bool GetDetailText(int kind, QString& text) override;
     // The status name of SMSTYPE 0 to 8.
     QString StatusName(int status) const;
@@ -19,17 +20,16 @@ public:
     static int RowImage(const CPvItem& item);
 
 protected:
-    STORAGE KindToStorage(int kind) const override;
+    UINT TitleTextId() const override { return textid::IDS_TITLE_SMS; }
+    void GetDocData(int mask, std::vector<CPvItem*>& items) const override;
     void LoadTexts() override;
     void FillDispInfo(LVDispInfo& info) override;
     void OnEditItem() override { SendCommand(ID_EDIT_ITEM); }
     void OnNewItem() override { SendCommand(ID_NEW_SMS); }
-    void GetItems(std::vector<CPvItem*>& items) const override;
     std::vector<UINT> LoadIcons() const override;
     std::string GetSortText(CPvItem& item, int column) const override;
     COleDateTime GetSortDate(CPvItem& item, int column) const override;
 
-    void GetPrintItems(std::vector<CPvItem*>& items) const override;
     int ItemsPerPage() const override { return 5; }
     UINT PrintTitleId() const override { return 28957; }
     void PrintEntry(CTwipsPainter& painter, CPvItem& item, int y) override;

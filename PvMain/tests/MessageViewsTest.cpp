@@ -33,10 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(env.opened);
-        for (CPvCollection* c : std::initializer_list<CPvCollection*>{
-                 &CSMS::Instance(), &CSchedule::Instance(), &CAnniversary::Instance(), &CReservedCall::Instance(),
-                 &CToDoList::Instance()})
-            ASSERT_TRUE(c->Load(STORAGE_PC, observer));
+        test::LoadPcStores(observer);
     }
     void TearDown() override { COrganizerView::SetClock(nullptr); }
     ViewEnvironment env;
@@ -196,24 +193,8 @@ TEST(CallRecordDeletes, OnlyTheFirstOfANumberAndTypeIsAskedFor)
     EXPECT_FALSE(CCallRecordsView::KeepsOneRecordPerNumber(MODELID_B250));
 }
 
-class PhoneViews : public test::OnlinePhone {
+class PhoneViews : public test::ViewPhone {
 protected:
-    void SetUp() override
-    {
-        test::OnlinePhone::SetUp();
-        env = std::make_unique<ViewEnvironment>();
-        ASSERT_TRUE(env->opened);
-        std::string model;
-        ASSERT_TRUE(VLMGSM_GetModelName(model));
-        SetPhoneValues({true, 2, GetModelId()});
-    }
-    void TearDown() override
-    {
-        env.reset();
-        test::OnlinePhone::TearDown();
-    }
-    std::unique_ptr<ViewEnvironment> env;
-    test::QuietObserver observer;
 };
 
 TEST_F(PhoneViews, OrganizerPasteIntoAFullPhoneGoesOnWithTheNextKind)

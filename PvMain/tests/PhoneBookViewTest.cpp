@@ -45,22 +45,12 @@ TEST(PhoneBookViewPlain, CellsOfAnEntry)
     EXPECT_FALSE(w.view->GetTitleText(5, title));
 }
 
-class PhoneBookViewPhone : public test::OnlinePhone {
+class PhoneBookViewPhone : public test::ViewPhone {
 protected:
     void SetUp() override
     {
-        test::OnlinePhone::SetUp();
-        env = std::make_unique<ViewEnvironment>();
-        ASSERT_TRUE(env->opened);
-        std::string model;
-        ASSERT_TRUE(VLMGSM_GetModelName(model));
-        SetPhoneValues({true, 2, GetModelId()});
+        test::ViewPhone::SetUp();
         ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_ALL, observer));
-    }
-    void TearDown() override
-    {
-        env.reset();
-        test::OnlinePhone::TearDown();
     }
     CPhonebookItem* AddPc(const std::string& name, const std::string& mobile)
     {
@@ -79,8 +69,6 @@ protected:
                 out.push_back(static_cast<CPhonebookItem&>(*item).GetName());
         return out;
     }
-    std::unique_ptr<ViewEnvironment> env;
-    test::QuietObserver observer;
 };
 
 TEST_F(PhoneBookViewPhone, PasteAndDragBetweenThePcThePhoneAndTheSim)

@@ -136,10 +136,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(env.opened);
-        for (CPvCollection* c : std::initializer_list<CPvCollection*>{
-                 &CPhonebook::Instance(), &CSMS::Instance(), &CSchedule::Instance(), &CAnniversary::Instance(),
-                 &CReservedCall::Instance(), &CToDoList::Instance()})
-            ASSERT_TRUE(c->Load(STORAGE_PC, observer));
+        test::LoadPcStores(observer);
     }
     ViewEnvironment env;
     test::QuietObserver observer;
@@ -214,25 +211,14 @@ TEST_F(Printouts, EachViewWithAFewHundredEntriesOnScreenAndOnPaper)
     }
 }
 
-class CallRecordPrintout : public test::OnlinePhone {
+class CallRecordPrintout : public test::ViewPhone {
 protected:
     void SetUp() override
     {
-        test::OnlinePhone::SetUp();
-        env = std::make_unique<ViewEnvironment>();
-        std::string model;
-        ASSERT_TRUE(VLMGSM_GetModelName(model));
-        SetPhoneValues({true, 2, GetModelId()});
+        test::ViewPhone::SetUp();
         ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_ALL, observer));
         ASSERT_TRUE(CCallRecords::Instance().Load(STORAGE_PHONE, observer));
     }
-    void TearDown() override
-    {
-        env.reset();
-        test::OnlinePhone::TearDown();
-    }
-    std::unique_ptr<ViewEnvironment> env;
-    test::QuietObserver observer;
 };
 
 TEST_F(CallRecordPrintout, TheHandsetsCallListsOnScreenAndOnPaper)

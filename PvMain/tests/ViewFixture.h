@@ -136,6 +136,37 @@ private:
     std::shared_ptr<const CResourceLibrary> english_;
 };
 
+// The PC store of every kind but the call records read.
+inline void LoadPcStores(CLoadObserver& observer)
+{
+    for (CPvCollection* c : std::initializer_list<CPvCollection*>{
+             &CPhonebook::Instance(), &CSMS::Instance(), &CSchedule::Instance(), &CAnniversary::Instance(),
+             &CReservedCall::Instance(), &CToDoList::Instance()})
+        ASSERT_TRUE(c->Load(STORAGE_PC, observer));
+}
+
+// The handset online, its identity read, with the view environment and the
+// values the frame takes at online time.
+class ViewPhone : public OnlinePhone {
+protected:
+    void SetUp() override
+    {
+        OnlinePhone::SetUp();
+        env = std::make_unique<ViewEnvironment>();
+        ASSERT_TRUE(env->opened);
+        std::string model;
+        ASSERT_TRUE(VLMGSM_GetModelName(model));
+        SetPhoneValues({true, 2, GetModelId()});
+    }
+    void TearDown() override
+    {
+        env.reset();
+        OnlinePhone::TearDown();
+    }
+    std::unique_ptr<ViewEnvironment> env;
+    QuietObserver observer;
+};
+
 // A plain window with a view and its kind bar, the view's commands routed.
 template <typename View>
 class ViewWindow {
