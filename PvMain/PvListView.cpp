@@ -894,8 +894,8 @@ void CPvListView::OnDeleteAll()
     if (Box(textid::IDS_DELETE_ALL_QUESTION, MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return;
     ClearClipboard();
-    selectAll();
     OnUpdate();
+    selectAll();
     std::vector<CPvListModel::Row> rows(m_model.Rows().begin(), m_model.Rows().end());
     bool ok = false;
     {

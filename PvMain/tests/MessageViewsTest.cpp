@@ -169,7 +169,7 @@ TEST(CallRecordDeletes, OnlyTheFirstOfANumberAndTypeIsAskedFor)
     records.push_back(make(PVCALL_1, 4, "+49301"));
     std::vector<CPvListModel::Row> rows;
     for (auto& r : records)
-        rows.push_back({r.get(), r->GetKey()});
+        rows.push_back({r.get(), r->GetKey(), false, {}, -1, false});
     struct Case {
         const char* what;
         std::vector<int> selected;
