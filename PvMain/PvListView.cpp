@@ -28,6 +28,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -927,6 +929,10 @@ void CPvListView::BindCommands(ui::CommandRouter& commands)
                       [this, idle](ui::CCmdUI& cmd) { cmd.Enable(idle() && m_model.rowCount() > 0); });
     commands.OnCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
     commands.OnUpdate(ID_EDIT_SELECT_ALL, [idle](ui::CCmdUI& cmd) { cmd.Enable(idle()); });
+    commands.OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    commands.OnUpdate(ID_FILE_PRINT, [idle](ui::CCmdUI& cmd) { cmd.Enable(idle()); });
+    commands.OnCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
+    commands.OnUpdate(ID_FILE_PRINT_PREVIEW, [idle](ui::CCmdUI& cmd) { cmd.Enable(idle()); });
     commands.OnCommand(ID_SORT_ASCENDING, [this] { SortByColumn(m_sortColumn, true); });
     commands.OnCommand(ID_SORT_DESCENDING, [this] { SortByColumn(m_sortColumn, false); });
     for (int c = 1; c < static_cast<int>(m_columns.size()); ++c) {
@@ -988,6 +994,29 @@ void CPvListView::startDrag(Qt::DropActions)
 }
 
 // ---------------------------------------------------------------- printing
+
+void CPvListView::OnFilePrint()
+{
+    if (m_busy || PageCount() == 0) {
+        QPrinter none;
+        Print(none);   // says there is nothing to print
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        Print(printer);
+}
+
+void CPvListView::OnFilePrintPreview()
+{
+    if (m_busy)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { Print(*target); });
+    preview.exec();
+}
 
 int CPvListView::PageCount() const
 {

@@ -36,6 +36,7 @@ constexpr UINT WM_CHANGELOCALE = 0x50C;    // from the frame: the language chang
 
 // Commands the views carry out.
 constexpr UINT ID_FILE_PRINT = 40968;
+constexpr UINT ID_FILE_PRINT_PREVIEW = 40969;
 constexpr UINT ID_EDIT_ITEM = 40974;
 constexpr UINT ID_EDIT_CUT = 40975;
 constexpr UINT ID_EDIT_COPY = 40976;
@@ -184,6 +185,10 @@ public:
     // with text 28960 when there is nothing to print.
     bool Print(QPrinter& printer);
     int PageCount() const;
+    // The print command: the printer chosen in the print dialog, then Print.
+    void OnFilePrint();
+    // The print preview, its pages drawn by Print.
+    void OnFilePrintPreview();
 
     // Where "open" and "new" go: the frame sets a handler that opens the item
     // dialogs (WM_COMMAND 40974 / 40970 and the others); null does nothing.

@@ -10,7 +10,10 @@
 #include "Resources/TextIds.h"
 
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -209,6 +212,23 @@ TEST_F(Printouts, EachViewWithAFewHundredEntriesOnScreenAndOnPaper)
         ui::SaveScreenshot(w.window, "PvMain-organizer-view");
         EXPECT_EQ(PrintToPdf(*w.view, "PvMain-print-organizer", env.dir.path()), 40);
     }
+}
+
+TEST_F(Printouts, ThePreviewCommandShowsThePages)
+{
+    FillPhonebook(9);
+    ViewWindow<CPhoneBookView> w;
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+            pages = widget->pageCount();
+        ui::SaveScreenshot(*preview, "PvMain-print-preview");
+        preview->reject();
+    });
+    ASSERT_TRUE(w.Command(ID_FILE_PRINT_PREVIEW));
+    EXPECT_EQ(pages, 3) << "four entries a page";
 }
 
 class CallRecordPrintout : public test::ViewPhone {
