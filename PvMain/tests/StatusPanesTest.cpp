@@ -120,6 +120,7 @@ TEST_F(PanesTest, ConnectionPaneShowsTheModelOnlineAndOfflineText)
 {
     QWidget bar;
     auto* layout = new QHBoxLayout(&bar);
+    layout->setContentsMargins(2, 2, 2, 2);
     auto* connection = new CPvConnectionPane(&bar);
     auto* date = new CPvDateTimePane(&bar);
     connection->setFixedWidth(100);
@@ -139,7 +140,7 @@ TEST_F(PanesTest, ConnectionPaneShowsTheModelOnlineAndOfflineText)
     EXPECT_EQ(date->ShownText().toStdString(), "Friday 18/12/2026 15:04");
     SetPhoneValues({true, 4, MODELID_A200});
     EXPECT_EQ(date->ShownText().toStdString(), "Friday 2026/12/18 03:04 PM");
-    bar.resize(360, 24);
+    bar.resize(360, connection->sizeHint().height() + 4);
     ui::SaveScreenshot(bar, "PvMain-status-panes");
 }
 
