@@ -9,6 +9,7 @@
 
 #include "Platform/Ui/GuiThread.h"
 #include "Platform/Ui/Screenshots.h"
+#include "PvData/DataInterface.h"
 #include "PvData/Document.h"
 #include "PvLib/PvDialog.h"
 #include "Resources/TextIds.h"
@@ -286,7 +287,12 @@ TEST_F(ReloadDialog, AFailedReloadClosesItsDialogAndSaysWhatFailed)
          },
          {"The data could not be read from the phone (Phonebook from Phone).\nPlease reload the data."}},
         {"the link is lost: the frame goes offline, nothing more is said",
-         [&] { handset().hangUp(); },
+         [&] {
+             handset().hangUp();
+             // The reload starts once the library has seen the line go, as
+             // the frame's would after the phone was pulled.
+             ASSERT_TRUE(test::pumpUntil([] { return !CommIsConnected(); }, test::kHandsetWait));
+         },
          {}},
     };
     for (const Case& c : cases) {
