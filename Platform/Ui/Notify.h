@@ -18,7 +18,6 @@ enum class Notify : WORD {
     ItemExpanded = 7,  // a tree item was opened (row is -1; use the tree's current item)
     SetFocus = 8,
     KillFocus = 9,
-    Return = 10,       // Enter in a list or tree
 };
 
 struct NotifyInfo {

@@ -6,6 +6,7 @@
 
 #include "Platform/Ui/Desktop.h"
 #include "Platform/Ui/Draw.h"
+#include "Platform/Ui/Images.h"
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/tests/SampleIds.h"
 #include "Platform/Ui/tests/SampleSupport.h"
@@ -16,6 +17,7 @@
 #include <QButtonGroup>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QRadioButton>
@@ -351,6 +353,45 @@ TEST(PvButtonTest, CheckingOneSkinnedRadioUnchecksTheOthersOfItsGroup)
     CSkinButton push;
     push.SetCheck(1);
     EXPECT_EQ(push.GetCheck(), 0) << "a push button is never checked";
+}
+
+// The images the library carries: each loads at the size it was drawn for;
+// the sheet of them all is one of the screenshots to look at.
+TEST(PvButtonTest, EveryImageTheLibraryCarriesLoadsAtItsSize)
+{
+    const struct {
+        UINT id;
+        QSize size;
+    } bitmaps[] = {{1, {16, 16}},    {2, {16, 16}},    {2304, {16, 16}}, {2305, {16, 16}}, {2306, {16, 16}},
+                   {2307, {16, 16}}, {2308, {16, 16}}, {2309, {16, 16}}, {2310, {16, 16}}, {2312, {16, 16}},
+                   {2313, {16, 16}}, {2314, {16, 16}}, {2316, {48, 13}}};
+    const UINT icons[] = {1793, 2352, 2362, 2363, 2364, 2367, 2369};
+    QWidget sheet;
+    QPalette face = sheet.palette();
+    face.setColor(QPalette::Window, CPvDialog::kFace);
+    sheet.setPalette(face);
+    sheet.setAutoFillBackground(true);
+    int x = 8;
+    for (const auto& b : bitmaps) {
+        const QPixmap pixmap = ui::LoadBitmap(b.id);
+        ASSERT_FALSE(pixmap.isNull()) << b.id;
+        EXPECT_EQ(pixmap.size(), b.size) << b.id;
+        auto* label = new QLabel(&sheet);
+        label->setPixmap(ui::WithTransparentColor(pixmap, ui::kMagenta));
+        label->setGeometry(x, 8, b.size.width(), b.size.height());
+        x += std::max(40, b.size.width() + 8);
+    }
+    sheet.setFixedSize(x, 80);
+    x = 8;
+    for (UINT id : icons) {
+        const QIcon icon = ui::LoadIcon(id);
+        ASSERT_FALSE(icon.isNull()) << id;
+        auto* label = new QLabel(&sheet);
+        label->setPixmap(icon.pixmap(32, 32));
+        label->setGeometry(x, 40, 32, 32);
+        x += 40;
+    }
+    ui::SaveScreenshot(sheet, "PvLib-images");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Platform/Ui/tests/SampleIds.h"
 #include "Platform/Ui/tests/SampleSupport.h"
 #include "Platform/Win/MessageBox.h"
+#include "Resources/TextIds.h"
 #include "tests/support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -144,6 +146,31 @@ TEST(DialogTest, MissingOrBrokenTemplatesFailTheRun)
     ui::CDialog broken(IDD_BROKEN);
     EXPECT_EQ(broken.DoModal(), -1);
     EXPECT_EQ(broken.GetDlgItem(IDC_ANSWER), nullptr);
+}
+
+TEST(DialogTest, ADeliverablesOwnTemplateIsFoundAfterTheLanguageLibrarys)
+{
+    test::SampleLibrary library;
+    static const RES_DIALOG_ITEM kOwn[] = {
+        {61500, RES_ITEM_DIALOG, 0, 0, 0, 0, 20, 0, 0, 0, 0},
+        {0, RES_ITEM_VBOX, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {61501, RES_ITEM_PROGRESS, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {IDCANCEL, RES_ITEM_BUTTON, 0, 0, 0, 0, 0, 0, textid::IDS_BUTTON_CANCEL, 0, 0},
+        {0, RES_ITEM_END, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        // The language library's own template of this id wins.
+        {IDD_QUESTION, RES_ITEM_DIALOG, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, RES_ITEM_VBOX, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, RES_ITEM_END, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    static const RES_TABLES kModule = {sizeof(RES_TABLES), 0, nullptr, 0, kOwn, 8, nullptr, 0, nullptr, 0};
+    ui::RegisterModuleResources(&kModule);
+    ui::CDialog own(61500);
+    ASSERT_TRUE(own.Create());
+    EXPECT_NE(own.Item<QProgressBar>(61501), nullptr);
+    EXPECT_EQ(own.GetDlgItemText(IDCANCEL), "Cancel") << "its texts still come from the language library";
+    ui::CDialog question(IDD_QUESTION);
+    ASSERT_TRUE(question.Create());
+    EXPECT_NE(question.GetDlgItem(IDC_ANSWER), nullptr);
 }
 
 TEST(DialogTest, NotificationsReachTheirHandlersById)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QWidget>
@@ -26,6 +28,21 @@ QColor PixelAt(const QImage& image, int x, int y)
 {
     const qreal ratio = image.devicePixelRatio();
     return QColor(image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
+}
+
+void WhenModalOpens(std::function<void(QWidget*)> answer)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        answer(modal);
+        *poll = nullptr; // done: the poll lets itself go
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -28,6 +29,11 @@ private:
 
 // The colour of a pixel of the image, in logical pixels of the widget it shows.
 QColor PixelAt(const QImage& image, int x, int y);
+
+// Runs `answer` on the next modal window (a dialog, a message box) once it is
+// open, from the event loop that runs it: how a test answers a DoModal or a
+// message box that the code under test opens.
+void WhenModalOpens(std::function<void(QWidget*)> answer);
 
 // True when every visible template control of `window` lies inside it, shows its
 // whole text (labels, buttons, group boxes: no elision, no clipped text) and

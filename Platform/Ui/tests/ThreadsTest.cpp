@@ -25,27 +25,11 @@ namespace {
 
 using namespace sample;
 
-// Runs `answer` on the next modal window once it is open.
-void WhenModalOpens(std::function<void(QWidget*)> answer)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) {
-            QTimer::singleShot(5, *poll);
-            return;
-        }
-        answer(modal);
-        *poll = nullptr; // the poll is done: let it go
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 // Answers the next modal question sample: types into its answer field, then
 // presses the button.
 void AnswerNextModal(const QString& typed, UINT buttonId)
 {
-    WhenModalOpens([typed, buttonId](QWidget* modal) {
+    test::WhenModalOpens([typed, buttonId](QWidget* modal) {
         auto* dialog = dynamic_cast<ui::CDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         if (auto* edit = dialog->Item<QLineEdit>(IDC_ANSWER))
@@ -124,7 +108,7 @@ TEST(ThreadsTest, TheQtMessageBoxShowsTheStyleAsked)
     for (const auto& c : cases) {
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         QString seenText, seenCaption;
-        WhenModalOpens([&](QWidget* modal) {
+        test::WhenModalOpens([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             seenIcon = box->icon();
