@@ -5,6 +5,7 @@
 // texts with QUILLON_LANGUAGE_TABLES; its texts are all that sets it apart.
 #include "Platform/Win/ResourceLibrary.h"
 #include "Resources/ControlIds.h"
+#include "Resources/Templates/Ids_PvFM.h"
 #include "Resources/TextIds.h"
 
 #include <cstddef>

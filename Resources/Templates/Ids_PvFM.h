@@ -1,0 +1,24 @@
+#pragma once
+// The ids of the file manager's templates, controls, images and clips, shared
+// by its templates (Dialogs_PvFM.inc) and its code.
+#include <cstdint>
+
+namespace fmid {
+// The large image window.
+constexpr uint32_t IDD_IMAGE_WND = 17408;
+// The folder password.
+constexpr uint32_t IDD_PASSWORD = 22864;
+constexpr uint32_t IDC_PASSWORD = 22865;
+constexpr uint32_t IDC_PASSWORD_LABEL = 22866;
+// The preview pane and its animation.
+constexpr uint32_t IDC_PREVIEW_ANIMATION = 22828;
+constexpr uint32_t IDC_PREVIEW = 22829;
+
+// Images.
+constexpr uint32_t IDB_FM_IMAGES = 1304;   // 16 x 16 cells, magenta transparent
+constexpr uint32_t IDC_CURSOR_ZOOM = 1328; // over a still image in the preview
+constexpr uint32_t IDI_FILE_MANAGER = 2356;
+// Clips, drawn in code (CFmAnimation).
+constexpr uint32_t IDR_AVI_TRANSFER = 1280;
+constexpr uint32_t IDR_AVI_SOUND = 1281;
+} // namespace fmid
