@@ -2,7 +2,10 @@
 
 #include "tests/support/TempDir.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
+#include <QWidget>
 #include <QPainter>
 
 #include <cstring>
@@ -40,6 +43,21 @@ void Environment::ClearBoxes()
 {
     std::lock_guard lock(m_lock);
     m_boxes.clear();
+}
+
+void WhenModalOpensOver(QWidget* below, std::function<void(QWidget*)> answer)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [below, answer, poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == below || !modal->isVisible()) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        answer(modal);
+        *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 std::string Text(unsigned id)

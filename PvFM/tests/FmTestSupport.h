@@ -6,7 +6,10 @@
 #include "Platform/Win/MessageBox.h"
 #include "Platform/Win/ResourceLibrary.h"
 
+class QWidget;
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +32,10 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_boxes;
 };
+
+// Runs `answer` on the next modal window that opens over `below` (a window
+// that is itself modal and stays open meanwhile).
+void WhenModalOpensOver(QWidget* below, std::function<void(QWidget*)> answer);
 
 // The English text of an id.
 std::string Text(unsigned id);

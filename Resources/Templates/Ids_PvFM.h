@@ -10,6 +10,18 @@ constexpr uint32_t IDD_IMAGE_WND = 17408;
 constexpr uint32_t IDD_PASSWORD = 22864;
 constexpr uint32_t IDC_PASSWORD = 22865;
 constexpr uint32_t IDC_PASSWORD_LABEL = 22866;
+// The name collision and the rename.
+constexpr uint32_t IDD_COLLISION = 17664;
+constexpr uint32_t IDC_COLLISION_NAME = 17665;
+constexpr uint32_t IDC_OVERWRITE = 17666;
+constexpr uint32_t IDC_SKIP = 17667;
+constexpr uint32_t IDC_RENAME = 17668;
+constexpr uint32_t IDC_OVERWRITE_ALL = 17669;
+constexpr uint32_t IDC_SKIP_ALL = 17670;
+constexpr uint32_t IDC_COLLISION_LABEL = 17671;
+constexpr uint32_t IDD_RENAME = 17920;
+constexpr uint32_t IDC_RENAME_EDIT = 17921;
+constexpr uint32_t IDC_RENAME_LABEL = 17922;
 // The preview pane and its animation.
 constexpr uint32_t IDC_PREVIEW_ANIMATION = 22828;
 constexpr uint32_t IDC_PREVIEW = 22829;
