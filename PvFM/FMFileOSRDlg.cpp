@@ -6,6 +6,7 @@
 #include "PvLib/LocaleText.h"
 #include "Resources/TextIds.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QString>
 
@@ -71,6 +72,10 @@ bool CFMFileOSRDlg::TargetNameExists(FmSide side)
 int CFMFileOSRDlg::AskOverwrite(FmSide side)
 {
     m_side = side;
+    if (m_cancelled) {
+        m_result = FM_OSR_CANCEL;
+        return m_result;
+    }
     if (!TargetExists(m_name, side)) {
         m_result = FM_OSR_NO_COLLISION;
         return m_result;
@@ -79,12 +84,27 @@ int CFMFileOSRDlg::AskOverwrite(FmSide side)
     // The worker waits here while the GUI thread asks; an application that is
     // going away cancels the run.
     const auto asked = ui::CallOnGuiThread([this] {
+        if (m_cancelled)
+            return int(FM_OSR_CANCEL);
         CFMFileOSRWnd window(*this, m_owner);
+        m_window = &window;
         window.DoModal();
-        return m_result;
+        m_window = nullptr;
+        return m_cancelled ? int(FM_OSR_CANCEL) : m_result.load();
     });
     m_result = asked ? *asked : FM_OSR_CANCEL;
     return m_result;
+}
+
+void CFMFileOSRDlg::CancelQuestion()
+{
+    // The windows end as their Cancel ends them; their loops unwind by themselves.
+    m_cancelled = true;
+    m_result = FM_OSR_CANCEL;
+    if (m_rename)
+        m_rename->EndDialog(IDCANCEL);
+    if (m_window)
+        m_window->EndDialog(IDCANCEL);
 }
 
 bool CFMFileOSRDlg::RunRenameFlow(QWidget* parent)
@@ -97,7 +117,12 @@ bool CFMFileOSRDlg::RunRenameFlow(QWidget* parent)
     CFMRenameDlg rename(parent);
     rename.SetName(m_candidate);
     rename.SetLimit(m_budget);
-    while (rename.DoModal() == IDOK) {
+    m_rename = &rename;
+    struct Forget {
+        ui::CDialog*& window;
+        ~Forget() { window = nullptr; }
+    } forget{m_rename};
+    while (!m_cancelled && rename.DoModal() == IDOK && !m_cancelled) {
         m_candidate = rename.GetName();
         if (!TargetExists(m_candidate, m_side))
             return true;
@@ -119,6 +144,8 @@ CFMFileOSRWnd::CFMFileOSRWnd(CFMFileOSRDlg& state, QWidget* owner)
     OnClicked(fmid::IDC_RENAME, [this] {
         if (m_state.RunRenameFlow(this))
             Choose(FM_OSR_RENAME);
+        else
+            m_state.SetResult(FM_OSR_CANCEL); // until the user chooses again
     });
 }
 

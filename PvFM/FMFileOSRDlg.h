@@ -10,6 +10,7 @@
 #include "PvLib/PvDialog.h"
 #include "PvLib/PvExcludeEdit.h"
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     const std::string& AskedName() const { return m_name; }
     FmSide Side() const { return m_side; }
 
+    // Closes a question that is open, as its Cancel does (GUI thread): the run
+    // is ending.
+    void CancelQuestion();
+
     // The collision window's Rename (GUI thread): true when a free name was
     // taken, which is then the candidate.
     bool RunRenameFlow(QWidget* parent);
@@ -58,8 +63,12 @@ private:
     std::string m_folder, m_name, m_candidate;
     int m_budget = kPcBudget;
     FmSide m_side = FmSide::Pc;
-    int m_result = FM_OSR_NO_COLLISION;
+    std::atomic<int> m_result{FM_OSR_NO_COLLISION};
     std::vector<std::string> m_phoneNames;
+    std::atomic<bool> m_cancelled{false};
+    // The open question and rename windows, GUI thread only.
+    ui::CDialog* m_window = nullptr;
+    ui::CDialog* m_rename = nullptr;
 };
 
 // The collision window (GUI thread only).

@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -49,8 +50,20 @@ void WhenModalOpensOver(QWidget* below, std::function<void(QWidget*)> answer)
 {
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [below, answer, poll] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == below || !modal->isVisible()) {
+        // The newest visible dialog window other than `below` and the windows under it.
+        QWidget* modal = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == below || !window->isVisible() || !qobject_cast<QDialog*>(window))
+                continue;
+            bool under = false;
+            for (QWidget* w = below; w; w = w->parentWidget())
+                under |= w == window;
+            if (!under && (!modal || window->isAncestorOf(modal) == false))
+                modal = window;
+        }
+        if (QWidget* active = QApplication::activeModalWidget(); active && active != below && active->isVisible())
+            modal = active;
+        if (!modal) {
             QTimer::singleShot(5, *poll);
             return;
         }

@@ -4,6 +4,14 @@
 #include <cstdint>
 
 namespace fmid {
+// The transfer's progress.
+constexpr uint32_t IDD_PROGRESS = 17152;
+constexpr uint32_t IDC_PROGRESS_NAME = 17153;
+constexpr uint32_t IDC_PROGRESS_FILE = 17154;
+constexpr uint32_t IDC_PROGRESS_ANIMATION = 17155;
+constexpr uint32_t IDC_PROGRESS_STOP = 17156;
+constexpr uint32_t IDC_PROGRESS_TOTAL = 17157;
+constexpr uint32_t IDC_PROGRESS_DIRECTION = 17158;
 // The large image window.
 constexpr uint32_t IDD_IMAGE_WND = 17408;
 // The folder password.
