@@ -4,6 +4,26 @@
 #include <cstdint>
 
 namespace fmid {
+// The file manager.
+constexpr uint32_t IDD_FILE_MANAGER = 22804;
+constexpr uint32_t IDC_PHONE_PATH = 22805;
+constexpr uint32_t IDC_PHONE_TREE = 22808;
+constexpr uint32_t IDC_PHONE_LIST = 22809;
+constexpr uint32_t IDC_BTN_REFRESH = 22810;
+constexpr uint32_t IDC_BTN_DOWNLOAD = 22811;
+constexpr uint32_t IDC_BTN_UPLOAD = 22812;
+constexpr uint32_t IDC_BTN_UNLOCK = 22813;
+constexpr uint32_t IDC_BTN_HOME = 22814;
+constexpr uint32_t IDC_BTN_PLAY = 22815;
+constexpr uint32_t IDC_BTN_STOP = 22816;
+constexpr uint32_t IDC_BTN_GO = 22817;
+constexpr uint32_t IDC_PATH_BOX = 22818;
+constexpr uint32_t IDC_PREVIEW_PLACE = 22819;
+constexpr uint32_t IDC_PHONE_TYPES = 22820;
+constexpr uint32_t IDC_PC_TREE_PLACE = 22821;
+constexpr uint32_t IDC_PC_LIST_PLACE = 22822;
+constexpr uint32_t IDC_PREVIEW_CAPTION = 22824;
+constexpr uint32_t IDC_BTN_UP_FOLDER = 22830;
 // The transfer's progress.
 constexpr uint32_t IDD_PROGRESS = 17152;
 constexpr uint32_t IDC_PROGRESS_NAME = 17153;
