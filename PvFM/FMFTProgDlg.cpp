@@ -326,6 +326,31 @@ void CFMFTProgDlg::SkipFile(uint32_t size, int status)
     });
 }
 
+CFMFTProgDlg::Step CFMFTProgDlg::Decide(FmSide side, bool& ask, int& choice)
+{
+    // While asking, each answer decides its file; after "all" the last answer
+    // stands: every file is written, or those whose name is taken are skipped.
+    if (!ask)
+        return choice == FM_OSR_SKIP_ALL && m_question.TargetNameExists(side) ? Step::Skip : Step::Write;
+    choice = m_question.AskOverwrite(side);
+    switch (choice) {
+    case FM_OSR_CANCEL:
+        return Step::Cancel;
+    case FM_OSR_OVERWRITE_ALL:
+        ask = false;
+        return Step::Write;
+    case FM_OSR_SKIP_ALL:
+        ask = false;
+        return Step::Skip;
+    case FM_OSR_SKIP:
+        return Step::Skip;
+    case FM_OSR_RENAME:
+        return Step::Renamed;
+    default:
+        return Step::Write;
+    }
+}
+
 void CFMFTProgDlg::DownloadThreadProc()
 {
     CGSMFileSystem phone;
@@ -352,38 +377,17 @@ void CFMFTProgDlg::DownloadThreadProc()
         fs::path local = target;
         ui::RunOnGuiThread([this, name] { SetName(name); });
         m_question.SetTransferInfo(folder.string(), name, CFMFileOSRDlg::kPcBudget);
-        bool read = true;
-        if (ask) {
-            choice = m_question.AskOverwrite(FmSide::Pc);
-            switch (choice) {
-            case FM_OSR_CANCEL:
-                Send(FM_STATUS_CANCELLED, nullptr);
-                return;
-            case FM_OSR_OVERWRITE_ALL:
-                ask = false;
-                break;
-            case FM_OSR_SKIP_ALL:
-                ask = false;
-                read = false;
-                break;
-            case FM_OSR_SKIP:
-                read = false;
-                break;
-            case FM_OSR_RENAME: {
-                const std::string renamed = m_question.GetCandidateName();
-                if (!IsSafeLocalName(renamed)) {
-                    read = false;
-                    break;
-                }
-                local = folder / renamed;
-                ui::RunOnGuiThread([this, renamed] { SetName(renamed); });
-                break;
-            }
-            default:
-                break;
-            }
-        } else if (choice == FM_OSR_SKIP_ALL) {
-            read = !m_question.TargetNameExists(FmSide::Pc);
+        const Step step = Decide(FmSide::Pc, ask, choice);
+        if (step == Step::Cancel) {
+            Send(FM_STATUS_CANCELLED, nullptr);
+            return;
+        }
+        bool read = step != Step::Skip;
+        if (step == Step::Renamed) {
+            const std::string renamed = m_question.GetCandidateName();
+            read = IsSafeLocalName(renamed);
+            local = folder / renamed;
+            ui::RunOnGuiThread([this, renamed] { SetName(renamed); });
         }
         if (!read) {
             SkipFile(file.size, FM_STATUS_DOWNLOAD_SKIPPED);
@@ -438,32 +442,15 @@ void CFMFTProgDlg::UploadThreadProc()
         }
         ui::RunOnGuiThread([this, name] { SetName(name); });
         m_question.SetTransferInfo(folder.path, name, budget);
-        bool write = true;
-        if (ask) {
-            choice = m_question.AskOverwrite(FmSide::Phone);
-            switch (choice) {
-            case FM_OSR_CANCEL:
-                Send(FM_STATUS_CANCELLED, nullptr);
-                return;
-            case FM_OSR_OVERWRITE_ALL:
-                ask = false;
-                break;
-            case FM_OSR_SKIP_ALL:
-                ask = false;
-                write = false;
-                break;
-            case FM_OSR_SKIP:
-                write = false;
-                break;
-            case FM_OSR_RENAME:
-                name = m_question.GetCandidateName();
-                ui::RunOnGuiThread([this, name] { SetName(name); });
-                break;
-            default:
-                break;
-            }
-        } else if (choice == FM_OSR_SKIP_ALL) {
-            write = !m_question.TargetNameExists(FmSide::Phone);
+        const Step step = Decide(FmSide::Phone, ask, choice);
+        if (step == Step::Cancel) {
+            Send(FM_STATUS_CANCELLED, nullptr);
+            return;
+        }
+        const bool write = step != Step::Skip;
+        if (step == Step::Renamed) {
+            name = m_question.GetCandidateName();
+            ui::RunOnGuiThread([this, name] { SetName(name); });
         }
         if (!write) {
             SkipFile(PcFileSize(pcPath), FM_STATUS_UPLOAD_SKIPPED);

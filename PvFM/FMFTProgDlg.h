@@ -87,6 +87,9 @@ private:
     bool LastFile() const { return m_current >= int(m_run.files.size()) - 1; }
 
     // Worker thread.
+    enum class Step { Write, Skip, Renamed, Cancel };
+    // What to do with the file the question was set for.
+    Step Decide(FmSide side, bool& ask, int& choice);
     void DownloadThreadProc();
     void UploadThreadProc();
     // The checks, then the write; the write's code (GSM_OK for a refused file).

@@ -2,14 +2,12 @@
 // handset and a real PC folder, files copied down and up with the buttons.
 #include "PvFM/FileManagerDlg.h"
 #include "PvFM/FmIds.h"
-#include "PvFM/tests/FmTestSupport.h"
+#include "PvFM/tests/FmPhoneFixture.h"
 
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/tests/SampleSupport.h"
 #include "Platform/Win/Settings.h"
 #include "Resources/TextIds.h"
-#include "VLMGSMAPI/tests/OnlinePhone.h"
-#include "tools/handset/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileManagerTest : public test::OnlinePhone {
+class FileManagerTest : public fmtest::FmPhoneTest {
 protected:
     void SetUp() override
     {
-        OnlinePhone::SetUp();
-        phone = handset::FileSystemState::sample();
-        handset().addFamily(handset::makeFileSystemFamily(phone));
-        pc = dir_.path() / "pc";
-        fs::create_directories(pc);
+        FmPhoneTest::SetUp();
         fmtest::WriteImage(pc / "beach.png", 120, 80);
         test::TempDir::writeFile(pc / "notes.txt", "notes");
         CSettings::Instance().SetString(CFileManagerDlg::kSection, "FMFolder", pc.string());
@@ -38,14 +32,7 @@ protected:
     void TearDown() override
     {
         CPvDialog::SetOnlineFlag(false);
-        OnlinePhone::TearDown();
-    }
-
-    std::string PhoneFile(const std::string& path)
-    {
-        std::lock_guard lock(phone->mutex);
-        const handset::PhoneFile* file = phone->file(path);
-        return file ? file->bytes : "<none>";
+        FmPhoneTest::TearDown();
     }
 
     static void SelectRow(QTreeWidget& list, const QString& name)
@@ -55,11 +42,6 @@ protected:
         list.clearSelection();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(found[0]).center());
     }
-
-    fmtest::Environment env;
-    fmtest::FakeSound sound;
-    std::shared_ptr<handset::FileSystemState> phone;
-    fs::path pc;
 };
 
 TEST_F(FileManagerTest, FilesGoDownAndUpWithTheButtons)

@@ -4,14 +4,12 @@
 #include "PvFM/FMFTProgDlg.h"
 #include "PvFM/FmIds.h"
 #include "PvFM/FmTransferRules.h"
-#include "PvFM/tests/FmTestSupport.h"
+#include "PvFM/tests/FmPhoneFixture.h"
 
 #include "Platform/Ui/Format.h"
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/tests/SampleSupport.h"
 #include "Resources/TextIds.h"
-#include "VLMGSMAPI/tests/OnlinePhone.h"
-#include "tools/handset/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +55,8 @@ QPushButton* Button(QWidget* window, unsigned id)
     return window->findChild<QPushButton*>(QStringLiteral("ctl_%1").arg(id));
 }
 
-class TransferTest : public test::OnlinePhone {
+class TransferTest : public fmtest::FmPhoneTest {
 protected:
-    void SetUp() override
-    {
-        OnlinePhone::SetUp();
-        phone = handset::FileSystemState::sample();
-        handset().addFamily(handset::makeFileSystemFamily(phone));
-        pc = dir_.path() / "pc";
-        fs::create_directories(pc);
-    }
 
     FmTransferRun Download(std::vector<FmFileEntry> files, const std::string& folder = "/Pictures")
     {
@@ -99,13 +89,6 @@ protected:
         return uint32_t(fs::file_size(path, error));
     }
 
-    std::string PhoneFile(const std::string& path)
-    {
-        std::lock_guard lock(phone->mutex);
-        const handset::PhoneFile* file = phone->file(path);
-        return file ? file->bytes : "<none>";
-    }
-
     // Runs the dialog as the user does; `during` runs on the progress dialog
     // once it is open (answers, Stop, a hang-up).
     int Run(const FmTransferRun& run, std::function<void(QWidget*)> during = {}, int* completed = nullptr)
@@ -116,11 +99,6 @@ protected:
         });
         return RunFileTransfer(run, nullptr, completed);
     }
-
-    fmtest::Environment env;
-    fmtest::FakeSound sound;
-    std::shared_ptr<handset::FileSystemState> phone;
-    fs::path pc;
 };
 
 TEST_F(TransferTest, SeveralFilesDownWithACollisionAnsweredEachWay)
