@@ -76,7 +76,12 @@ void CDialog::FitToTemplate()
     setMinimumSize(layout()->totalMinimumSize().expandedTo(least).expandedTo(MinimumWindowSize()));
     // As wide as the controls like to be, as high as the template asks: lists
     // and multi-line edits take the lines the template gives them.
-    resize(QSize(sizeHint().width(), minimumHeight()).expandedTo(minimumSize()));
+    const int width = std::max(sizeHint().width(), minimumWidth());
+    int height = minimumHeight();
+    // Wrapped texts need the height their lines take at this width.
+    if (layout()->hasHeightForWidth())
+        height = std::max(height, layout()->totalHeightForWidth(width));
+    resize(width, height);
 }
 
 int CDialog::DoModal()
