@@ -117,8 +117,12 @@ TEST_F(FileManagerTest, TheStartFolderFallsBackToTheSharedOneThenTheDocuments)
     settings.SetString(CFileManagerDlg::kSection, "ShareFolder", shared.string());
     EXPECT_EQ(CFileManagerDlg::StartFolder(), shared.string());
     settings.SetString(CFileManagerDlg::kSection, "ShareFolder", "");
+    // The documents folder is made when missing: in the test's own home.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString((dir_.path() / "home").string()));
     const std::string documents = CFileManagerDlg::StartFolder();
-    EXPECT_FALSE(documents.empty());
+    qputenv("HOME", home);
+    EXPECT_EQ(documents.rfind(dir_.path().string(), 0), 0u) << documents;
     EXPECT_TRUE(fs::is_directory(documents));
     settings.SetString(CFileManagerDlg::kSection, "FMFolder", pc.string());
     EXPECT_EQ(CFileManagerDlg::StartFolder(), pc.string());
