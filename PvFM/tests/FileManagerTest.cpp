@@ -93,6 +93,40 @@ TEST_F(FileManagerTest, FilesGoDownAndUpWithTheButtons)
     EXPECT_TRUE(env.Boxes().empty());
 }
 
+TEST_F(FileManagerTest, AHostileListingWritesNothingOutsideTheFolder)
+{
+    const std::vector<std::string> hostile = {"../../x", "/etc/x", "sub\\..\\..\\x", ".", "..", "", "tab\tname"};
+    {
+        std::lock_guard lock(phone->mutex);
+        phone->hostileNames = hostile;
+    }
+    const fs::path target = pc / "down";
+    fs::create_directories(target);
+    CSettings::Instance().SetString(CFileManagerDlg::kSection, "FMFolder", target.string());
+    CFileManagerDlg dialog;
+    size_t listed = 0;
+    test::WhenModalOpens([&](QWidget*) {
+        dialog.PhoneTree().topLevelItem(0)->setExpanded(true);
+        ASSERT_TRUE(dialog.PhoneTree().SelectPath("/Other"));
+        listed = dialog.PhoneList().Entries().size();
+        dialog.PhoneList().selectAll();
+        QTest::mouseClick(&dialog.Button(fmid::IDC_BTN_DOWNLOAD), Qt::LeftButton);
+        dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(listed, hostile.size()) << "every name the phone sent is listed";
+    // "../../x" and "/etc/x" are "x" behind the phone's last separator: asked for
+    // inside the folder, where the phone has no such file.
+    EXPECT_TRUE(test::FilesIn(target).empty());
+    EXPECT_EQ(test::FilesIn(pc), (std::set<std::string>{"beach.png", "down", "notes.txt"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "x"));
+    EXPECT_FALSE(fs::exists("/etc/x"));
+    size_t refused = 0;
+    for (const std::string& box : env.Boxes())
+        refused += box.find("cannot be a file on the PC") != std::string::npos;
+    EXPECT_EQ(refused, 5u) << "sub\\..\\..\\x, \".\", \"..\", the empty name and the tab are told";
+}
+
 TEST_F(FileManagerTest, OfflineTheEditsSayNotConnectedAndNothingGoesUp)
 {
     CPvDialog::SetOnlineFlag(false);
