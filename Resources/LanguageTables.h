@@ -6,6 +6,7 @@
 #include "Platform/Win/ResourceLibrary.h"
 #include "Resources/ControlIds.h"
 #include "Resources/Templates/Ids_PvMedia.h"
+#include "Resources/Templates/Ids_PvFM.h"
 #include "Resources/TextIds.h"
 
 #include <cstddef>

@@ -88,6 +88,9 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
         {textid::IDS_DETAIL_ORGANIZER, "%d%d%d%d%d%d"},
         {textid::IDS_DETAIL_CALL_RECORDS, "%d%d%d%d%d%d%d%d%d"},
         {textid::IDS_FM_NAME_SHORTENED, "%d"},  // the folder's maximum name length
+        {textid::IDS_FM_PROPERTIES, "%s%s%s%s%s"}, // path, type, size, modified, permissions
+        {textid::IDS_FM_UNSAFE_PHONE_NAME, "%s"}, // the phone file's name
+        {textid::IDS_FM_UNSAFE_PC_NAME, "%s"},    // the PC file's name
         {textid::IDS_IE_RECORD_COUNTER, "%d%d"}, // record number from 1, number of rows
         {textid::IDS_IE_IMPORT_TALLY, "%d%d"},   // rows saved, rows not saved
     };

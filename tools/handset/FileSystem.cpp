@@ -281,6 +281,8 @@ private:
                 entries.push_back("+FSDL: 0,\"" + nameOf(file.path) + "\"," + std::to_string(file.fileType) + ",\"\",0,0,"
                                   + std::to_string(file.bytes.size()) + ",0,\"" + file.date1 + "\",\"" + file.date2
                                   + "\",\"" + file.date3 + "\"");
+        for (const std::string& name : fs_->hostileNames)
+            entries.push_back("+FSDL: 0,\"" + name + "\",0,\"\",0,0,10,0,\"2006/03/04,10:20:30\",\"2006/03/04,10:20:30\",\"2006/03/04,10:20:30\"");
         pages_.clear();
         const std::size_t size = static_cast<std::size_t>(std::max(1, fs_->pageSize));
         for (std::size_t i = 0; i < entries.size(); i += size) {

@@ -64,6 +64,9 @@ struct HANDSET_API FileSystemState {
     int errorAtBlock = -1;     // upload: this block is answered "+CME ERROR: blockError"
     int blockError = 2007;
     int questionAtPage = -1;   // listing: this page comes with error 2000
+    // Listing: file entries of these names (10 bytes, type 0) in every folder's
+    // listing, as a phone that sends any bytes as a name would.
+    std::vector<std::string> hostileNames;
 
     // What the phone saw.
     std::vector<std::size_t> uploadBlocks;   // sizes of the upload blocks taken
