@@ -5,6 +5,8 @@
 #include "PvData/PimStore.h"
 #include "PvData/StatusText.h"
 
+#include "Resources/TextIds.h"
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -203,11 +205,11 @@ bool CPvCollection::LoadPC()
         SetLoadState(STORAGE_PC, LOADSTATE_LOADED);
         return true;
     }
-    const PimResult result = store->Load(GetKind(), [this](std::unique_ptr<CPvItem> item) {
+    const PimRowResult result = store->Load(GetKind(), [this](std::unique_ptr<CPvItem> item) {
         if (item && item->GetStorage() == STORAGE_PC)
             Append(std::move(item));
     });
-    if (result != PimResult::Done)
+    if (result != PimRowResult::Done)
         return false;
     SetLoadState(STORAGE_PC, LOADSTATE_LOADED);
     return true;
@@ -249,13 +251,30 @@ bool CPvCollection::DeleteItem(CPvItem* item)
     }
 }
 
+// The user hears why the local store did not take a change; the caller gets
+// false and keeps what it had.
+static bool StoreRefused(const IPimStore& store, PimRowResult result)
+{
+    switch (result) {
+    case PimRowResult::Done: return true;
+    case PimRowResult::NoRow: PvDataMessageBox(textid::IDS_PC_ENTRY_GONE, MB_OK | MB_ICONWARNING); break;
+    case PimRowResult::TextTooLong:
+        PvDataMessageBox(textid::IDS_PC_TEXT_TOO_LONG, MB_OK | MB_ICONWARNING, nullptr, store.LastFailure());
+        break;
+    case PimRowResult::Failed:
+        PvDataMessageBox(textid::IDS_PC_STORE_FAILED, MB_OK | MB_ICONERROR, nullptr, store.LastFailure());
+        break;
+    }
+    return false;
+}
+
 bool CPvCollection::AddToPC(std::unique_ptr<CPvItem>& item)
 {
     IPimStore* store = PvDataGetPimStore();
     if (!store)
         return false;
     item->GetID();
-    if (store->Add(*item) != PimResult::Done)
+    if (!StoreRefused(*store, store->Add(*item)))
         return false;
     Append(std::move(item));
     SetStatusText(m_addedText);
@@ -265,7 +284,7 @@ bool CPvCollection::AddToPC(std::unique_ptr<CPvItem>& item)
 bool CPvCollection::SaveToPC(CPvItem* item)
 {
     IPimStore* store = PvDataGetPimStore();
-    if (!store || store->Rewrite(*item) != PimResult::Done)
+    if (!store || !StoreRefused(*store, store->Rewrite(*item)))
         return false;
     SetStatusText(m_savedText);
     return true;
@@ -274,12 +293,10 @@ bool CPvCollection::SaveToPC(CPvItem* item)
 bool CPvCollection::DeleteFromPC(CPvItem* item)
 {
     IPimStore* store = PvDataGetPimStore();
-    if (!store)
+    // A row that has gone already is no success either: the item stays listed
+    // until the PC store is read again, and the caller keeps its pointer.
+    if (!store || !StoreRefused(*store, store->Delete(GetKind(), item->PeekID())))
         return false;
-    const PimResult result = store->Delete(GetKind(), item->PeekID());
-    if (result == PimResult::Failed)
-        return false;
-    // A row that has gone already leaves nothing to keep listed.
     Unlink(item);
     return true;
 }

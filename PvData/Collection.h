@@ -121,12 +121,19 @@ protected:
     bool SaveToPC(CPvItem* item);
     bool DeleteFromPC(CPvItem* item);
 
+    // An id the store has given, set without the item's own check (call
+    // records renumbered after a delete).
+    static void SetStoreID(CPvItem& item, long id) { item.ForceID(id); }
+    UINT AddedText() const { return m_addedText; }
+    UINT SavedText() const { return m_savedText; }
+
     // A load of the mask's store is about to start.
     void BeginStoreLoad(STORAGE storage);
     // Pointers handed out before are no longer to be trusted.
     static void NextGeneration();
 
 private:
+    friend class CPvDoc;
     int StateIndex(STORAGE storage) const;
 
     ItemList m_items;

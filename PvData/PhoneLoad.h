@@ -45,11 +45,14 @@ public:
 
     // Before a slot: throws E_ABORT when the load was cancelled; false once
     // every used slot has been read.
-    bool NextSlot()
+    bool NextSlot() { return NextSlot(m_used); }
+    // The same with a target of its own (a pass over one of several lists ends
+    // once the entries of the lists read so far are in).
+    bool NextSlot(int target)
     {
         if (Cancelled())
             throw _gsm_error(GSM_E_ABORT, "");
-        return m_progress.done < m_used;
+        return m_progress.done < target;
     }
 
     // An entry was read: false when the load was cancelled.

@@ -20,18 +20,13 @@
 #include <mutex>
 
 using phoneside::CodeOf;
+using phoneside::IsEmptySlot;
 using phoneside::PhoneChanged;
 using phoneside::PhoneStore;
 
 namespace {
 
 constexpr const char* kTextTooLongFallback = "Text string too long.";
-
-// The phone's answers for a slot that holds nothing.
-bool IsEmptySlot(GSM_ERROR code)
-{
-    return code == PVDATA_E_PB_INVALID_INDEX || code == PVDATA_E_PB_NOT_FOUND;
-}
 
 std::string Trimmed(const std::string& text)
 {

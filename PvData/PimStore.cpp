@@ -11,6 +11,31 @@ std::atomic<IPimStore*> g_store{nullptr};
 
 IPimStore::~IPimStore() = default;
 
+PimRowResult IPimStore::LoadPresetMsgs(const std::function<void(std::unique_ptr<CPresetMsgItem>)>&)
+{
+    return PimRowResult::Failed;
+}
+
+PimRowResult IPimStore::AddPresetMsg(const CPresetMsgItem&)
+{
+    return PimRowResult::Failed;
+}
+
+PimRowResult IPimStore::RewritePresetMsg(const CPresetMsgItem&)
+{
+    return PimRowResult::Failed;
+}
+
+PimRowResult IPimStore::DeletePresetMsg(long)
+{
+    return PimRowResult::Failed;
+}
+
+std::string IPimStore::LastFailure() const
+{
+    return {};
+}
+
 void PvDataSetPimStore(IPimStore* store)
 {
     g_store = store;

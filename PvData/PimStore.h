@@ -1,6 +1,7 @@
 #pragma once
 // The one way an item of the PC store (STORAGE 1) reaches the local store: an
-// item is one row of its kind's table, its id the row's identifier.
+// item is one row of its kind's table, its id the row's identifier. Preset
+// messages, which are no items of a store, have rows of their own here too.
 //
 // The data library calls it on the thread that runs the collection's
 // operation (the main thread for edits, the reload worker for loads), one call
@@ -13,12 +14,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+class CPresetMsgItem;
 
 // What a row operation did.
-enum class PimResult {
-    Done,     // the row was written, rewritten, deleted or the table read
-    NoRow,    // no row has the item's id (rewrite, delete)
-    Failed,   // the store could not do it; nothing changed
+enum class PimRowResult {
+    Done,          // the row was written, rewritten, deleted or the table read
+    NoRow,         // no row has the item's id (rewrite, delete)
+    TextTooLong,   // a text is longer than its column; nothing was written
+    Failed,        // the store could not do it (not open, busy, refused); nothing changed
 };
 
 class PVDATA_API IPimStore {
@@ -28,13 +33,23 @@ public:
     // Every row of the kind, in insertion order, each as a new item of store 1
     // whose id is the row's identifier, handed to `row`. A failure part-way
     // leaves the rows handed over so far with the caller.
-    virtual PimResult Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row) = 0;
+    virtual PimRowResult Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row) = 0;
     // A new row for the item, with the item's id (which no row of the kind
     // holds yet: the collection gives the lowest free one).
-    virtual PimResult Add(const CPvItem& item) = 0;
+    virtual PimRowResult Add(const CPvItem& item) = 0;
     // The row with the item's id takes the item's fields; the id stays.
-    virtual PimResult Rewrite(const CPvItem& item) = 0;
-    virtual PimResult Delete(PVDATATYPE kind, long id) = 0;
+    virtual PimRowResult Rewrite(const CPvItem& item) = 0;
+    virtual PimRowResult Delete(PVDATATYPE kind, long id) = 0;
+
+    // The preset messages' table, by the same rules. A store without one fails.
+    virtual PimRowResult LoadPresetMsgs(const std::function<void(std::unique_ptr<CPresetMsgItem>)>& row);
+    virtual PimRowResult AddPresetMsg(const CPresetMsgItem& item);
+    virtual PimRowResult RewritePresetMsg(const CPresetMsgItem& item);
+    virtual PimRowResult DeletePresetMsg(long id);
+
+    // Why the last call that did not give Done failed, in the store's own words
+    // (for the message the user sees); empty when it does not say.
+    virtual std::string LastFailure() const;
 };
 
 // The store the collections use; not owned. With none set, the PC store reads

@@ -233,31 +233,9 @@ bool CSMS::Load(STORAGE mask, CLoadObserver& observer)
 
 bool CSMS::UnlockMessages(CLoadObserver& observer)
 {
-    CGSMBasic basic;
     bool messageLock = false, callLogLock = false;
-    basic.GetLockState(messageLock, callLogLock);
-    if (!messageLock)
-        return true;
-    if (observer.IsCancelled())
-        return false;
-    observer.Report(kAskingPassword);
-    while (true) {
-        std::string password;
-        if (!observer.AskPassword(password))
-            return false;
-        GSM_ERROR code = GSM_OK;
-        try {
-            code = basic.CheckPassword(password);
-        } catch (const _gsm_error& e) {
-            // A password that cannot stand between quotes is one the phone cannot
-            // have: asked again like a wrong one.
-            if (e.GetErrorCode() != GSM_E_INVALIDARG)
-                throw;
-            code = GSM_E_WRONG_PASSWORD;
-        }
-        if (code == GSM_OK)
-            return true;
-    }
+    CGSMBasic().GetLockState(messageLock, callLogLock);
+    return !messageLock || phoneside::Unlock(observer, kAskingPassword);
 }
 
 bool CSMS::LoadPhone(STORAGE storage, CLoadObserver& observer)

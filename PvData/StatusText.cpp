@@ -27,10 +27,12 @@ void SetStatusText(UINT id)
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>(&text), 0);
 }
 
-int PvDataMessageBox(UINT id, UINT type, const char* fallback)
+int PvDataMessageBox(UINT id, UINT type, const char* fallback, const std::string& detail)
 {
     std::string text;
     if (!LoadLocaleString(text, id) && fallback)
         text = fallback;
+    if (!detail.empty())
+        text += "\n\n" + detail;
     return MessageBox(NULL_HWND, text, kApplicationName, type);
 }

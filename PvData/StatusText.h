@@ -6,6 +6,8 @@
 #include "Platform/Win/MessageBox.h"
 #include "Platform/Win/Window.h"
 
+#include <string>
+
 // Sent to the main window with wParam the address of the text (UTF-8,
 // std::string, valid during the call) and lParam 0.
 constexpr UINT WM_SETSTATUSTEXT = 0x50F;
@@ -15,5 +17,6 @@ PVDATA_API void PvDataSetStatusWindow(HWND window);
 // Sends text id to that window; nothing when there is none.
 PVDATA_API void SetStatusText(UINT id);
 // A message box with text id, or the English fallback when the language
-// library has no such text; returns the button chosen.
-PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr);
+// library has no such text, and the detail (when given) in a paragraph of its
+// own; returns the button chosen.
+PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr, const std::string& detail = {});

@@ -104,6 +104,8 @@ constexpr GSM_ERROR PVDATA_E_PB_TEXT_TOO_LONG = GSMCmeError(24);
 constexpr GSM_ERROR PVDATA_E_PB_UNREADABLE = GSMCmeError(100);
 constexpr GSM_ERROR PVDATA_E_SMS_EMPTY_INDEX = GSMCmsError(321);
 constexpr GSM_ERROR PVDATA_E_SMS_FULL = GSMCmsError(322);
+// An organizer list is full (the phone answers it as the message store does).
+constexpr GSM_ERROR PVDATA_E_ORG_FULL = GSMCmsError(322);
 
 // Changes on every load and on every ClearPhoneData of any collection: a view
 // or dialog that keeps an item's pointer keeps the generation with it and

@@ -101,11 +101,18 @@ TEST_F(PcCollection, RewriteAndDeleteGoThroughTheStoreByIdentifier)
     EXPECT_TRUE(Book().IsIn(first));
     env.store.fail = false;
 
-    // A row that has gone already leaves nothing listed.
+    // A row that has gone already: neither rewritten nor deleted, the item
+    // still listed (and its pointer good), and the user told to reload.
     env.store.rows[PVDATA_PHONEBOOK].erase(2);
     CPhonebookItem* second = Listed<CPhonebookItem>(Book(), STORAGE_PC)[1];
-    EXPECT_TRUE(second->Delete());
-    EXPECT_EQ(Book().GetItemCount(STORAGE_PC), 1);
+    env.boxes.clear();
+    EXPECT_FALSE(second->Save());
+    EXPECT_FALSE(second->Delete());
+    EXPECT_TRUE(Book().IsIn(second));
+    EXPECT_EQ(env.boxes, std::vector<std::string>(2, DataEnvironment::text(textid::IDS_PC_ENTRY_GONE)));
+    EXPECT_EQ(env.store.rows[PVDATA_PHONEBOOK].size(), 1u);
+    loadPc({});
+    first = Listed<CPhonebookItem>(Book(), STORAGE_PC)[0];
     EXPECT_TRUE(first->Delete());
     EXPECT_TRUE(env.store.rows[PVDATA_PHONEBOOK].empty());
     EXPECT_FALSE(Book().GetItemHeadPosition());

@@ -2,10 +2,14 @@
 // What the data library's tests share: the English texts, the message boxes
 // the user would see, a load observer and a local store that record what the
 // library asks of them, and the handset online behind the real phone library.
+#include "PvData/CallRecords.h"
 #include "PvData/Collection.h"
 #include "PvData/LoadObserver.h"
+#include "PvData/LocalStore.h"
+#include "PvData/Organizer.h"
 #include "PvData/Phonebook.h"
 #include "PvData/PimStore.h"
+#include "PvData/PresetMsg.h"
 #include "PvData/Sms.h"
 
 #include "Platform/Win/MessageBox.h"
@@ -13,6 +17,7 @@
 #include "PvLib/LocaleText.h"
 #include "VLMGSMAPI/Basic.h"
 #include "VLMGSMAPI/tests/OnlinePhone.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +72,10 @@ public:
         std::string number;
     };
 
-    PimResult Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row) override
+    PimRowResult Load(PVDATATYPE kind, const std::function<void(std::unique_ptr<CPvItem>)>& row) override
     {
         if (fail)
-            return PimResult::Failed;
+            return PimRowResult::Failed;
         for (const auto& [id, r] : rows[kind]) {
             if (kind == PVDATA_PHONEBOOK) {
                 auto item = std::make_unique<CPhonebookItem>(STORAGE_PC, id);
@@ -84,33 +89,33 @@ public:
                 row(std::move(item));
             }
         }
-        return PimResult::Done;
+        return PimRowResult::Done;
     }
-    PimResult Add(const CPvItem& item) override { return write(item, true); }
-    PimResult Rewrite(const CPvItem& item) override { return write(item, false); }
-    PimResult Delete(PVDATATYPE kind, long id) override
+    PimRowResult Add(const CPvItem& item) override { return write(item, true); }
+    PimRowResult Rewrite(const CPvItem& item) override { return write(item, false); }
+    PimRowResult Delete(PVDATATYPE kind, long id) override
     {
         if (fail)
-            return PimResult::Failed;
-        return rows[kind].erase(id) ? PimResult::Done : PimResult::NoRow;
+            return PimRowResult::Failed;
+        return rows[kind].erase(id) ? PimRowResult::Done : PimRowResult::NoRow;
     }
 
     std::map<PVDATATYPE, std::map<long, Row>> rows;
     bool fail = false;
 
 private:
-    PimResult write(const CPvItem& item, bool add)
+    PimRowResult write(const CPvItem& item, bool add)
     {
         if (fail)
-            return PimResult::Failed;
+            return PimRowResult::Failed;
         auto& table = rows[item.GetKind()];
         if (add == (table.count(item.PeekID()) != 0))
-            return add ? PimResult::Failed : PimResult::NoRow;
+            return add ? PimRowResult::Failed : PimRowResult::NoRow;
         if (const auto* e = dynamic_cast<const CPhonebookItem*>(&item))
             table[item.PeekID()] = {e->GetName(), e->GetPhone()};
         else if (const auto* m = dynamic_cast<const CSMSItem*>(&item))
             table[item.PeekID()] = {m->GetMessage(), m->GetPhone()};
-        return PimResult::Done;
+        return PimRowResult::Done;
     }
 };
 
@@ -137,14 +142,21 @@ public:
         SetCurrentResourceLibrary(nullptr);
     }
 
+    static std::vector<CPvCollection*> collections()
+    {
+        return {&CPhonebook::Instance(), &CSMS::Instance(),         &CSchedule::Instance(),
+                &CAnniversary::Instance(), &CReservedCall::Instance(), &CToDoList::Instance(),
+                &CCallRecords::Instance()};
+    }
+
     static void reset()
     {
-        for (CPvCollection* c : {static_cast<CPvCollection*>(&CPhonebook::Instance()),
-                                 static_cast<CPvCollection*>(&CSMS::Instance())}) {
+        for (CPvCollection* c : collections()) {
             c->RemoveAllItems(STORAGE_ALL);
             for (STORAGE s : {STORAGE_PC, STORAGE_PHONE, STORAGE_SIM})
                 c->SetLoadState(s, LOADSTATE_NOT_LOADED);
         }
+        CPresetMsg::Instance().Close();
     }
 
     static std::string text(unsigned id)
@@ -160,6 +172,36 @@ public:
 private:
     std::shared_ptr<const CResourceLibrary> english_;
     MessageBoxHandler previous_;
+};
+
+// The real local store ("PIM.db") in a data folder of the test's own, the one
+// the collections use while it lives (over the fake of a DataEnvironment made
+// before it).
+class RealStore {
+public:
+    RealStore()
+    {
+        opened_ = static_cast<bool>(store.Open());
+        PvDataSetPimStore(&store);
+    }
+    ~RealStore()
+    {
+        PvDataSetPimStore(nullptr);
+        store.Close();
+    }
+    bool opened() const { return opened_; }
+    // Closes and opens the file again, as a restart of the program does.
+    bool reopen()
+    {
+        store.Close();
+        return static_cast<bool>(store.Open());
+    }
+
+    TempDir dir{true};
+    CPvLocalStore store;
+
+private:
+    bool opened_ = false;
 };
 
 // The handset online as a given model, with the data environment around it.
