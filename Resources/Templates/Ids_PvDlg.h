@@ -1,0 +1,20 @@
+#pragma once
+// The template and control ids of the item dialogs, shared by their templates
+// (Dialogs_PvDlg.inc) and their code.
+#include "Platform/Win/Window.h"
+
+namespace pvdlg {
+
+// The import progress window.
+constexpr UINT IDD_IEWAIT = 19456;
+constexpr UINT IDC_IEWAIT_PROGRESS = 19457;
+
+// The two sender shells.
+constexpr UINT IDD_IMGTOPH = 22784;
+constexpr UINT IDI_IMGTOPH = 1793;
+constexpr UINT IDD_MELTOPH = 19712;
+constexpr UINT IDI_MELTOPH = 2361;
+constexpr UINT IDC_SELECT_MELODY = 19724;
+constexpr UINT IDC_PLAY_MELODY = 19726;
+
+} // namespace pvdlg
