@@ -18,3 +18,12 @@ constexpr UINT IDC_SELECT_MELODY = 19724;
 constexpr UINT IDC_PLAY_MELODY = 19726;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The list of a name's numbers.
+constexpr UINT IDD_CHOICE = 23040;
+constexpr UINT IDC_CHOICE_NAME = 22020;
+constexpr UINT IDC_CHOICE_LIST = 23042;
+
+} // namespace pvdlg
