@@ -255,15 +255,13 @@ bool CPvCollection::DeleteItem(CPvItem* item)
 // false and keeps what it had.
 static bool StoreRefused(const IPimStore& store, PimRowResult result)
 {
+    if (result == PimRowResult::Done)
+        return true;
+    PvDataLogDetail(store.LastFailure());
     switch (result) {
-    case PimRowResult::Done: return true;
     case PimRowResult::NoRow: PvDataMessageBox(textid::IDS_PC_ENTRY_GONE, MB_OK | MB_ICONWARNING); break;
-    case PimRowResult::TextTooLong:
-        PvDataMessageBox(textid::IDS_PC_TEXT_TOO_LONG, MB_OK | MB_ICONWARNING, nullptr, store.LastFailure());
-        break;
-    case PimRowResult::Failed:
-        PvDataMessageBox(textid::IDS_PC_STORE_FAILED, MB_OK | MB_ICONERROR, nullptr, store.LastFailure());
-        break;
+    case PimRowResult::TextTooLong: PvDataMessageBox(textid::IDS_PC_TEXT_TOO_LONG, MB_OK | MB_ICONWARNING); break;
+    default: PvDataMessageBox(textid::IDS_PC_STORE_FAILED, MB_OK | MB_ICONERROR); break;
     }
     return false;
 }

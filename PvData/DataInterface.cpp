@@ -106,11 +106,16 @@ void PvDataGlobalInit()
     const PimResult opened = store->Open();
     // A store that did not open fails its loads and writes (it is never shown
     // as empty); the user hears why once.
-    if (!opened)
-        PvDataMessageBox(textid::IDS_PC_STORE_NOT_OPEN, MB_OK | MB_ICONERROR, nullptr, opened.detail);
+    if (!opened) {
+        PvDataLogDetail(opened.detail);
+        PvDataMessageBox(opened.status == PimStatus::Busy ? textid::IDS_PC_STORE_BUSY : textid::IDS_PC_STORE_NOT_OPEN,
+                         MB_OK | MB_ICONERROR);
+    }
     const std::string damage = store->TakeDamageReport();
-    if (!damage.empty())
-        PvDataMessageBox(textid::IDS_PC_STORE_KEPT_ASIDE, MB_OK | MB_ICONWARNING, nullptr, damage);
+    if (!damage.empty()) {
+        PvDataLogDetail(damage);
+        PvDataMessageBox(textid::IDS_PC_STORE_KEPT_ASIDE, MB_OK | MB_ICONWARNING);
+    }
     PvDataSetPimStore(store.get());
 }
 

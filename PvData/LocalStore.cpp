@@ -252,7 +252,7 @@ PimRowResult CPvLocalStore::Outcome(const PimResult& result)
     case PimStatus::NotFound: m_lastFailure = result.detail; return PimRowResult::NoRow;
     case PimStatus::TextTooLong: m_lastFailure = result.detail; return PimRowResult::TextTooLong;
     default:
-        m_lastFailure = result.detail.empty() ? PimStatusText(result.status) : result.detail;
+        m_lastFailure = result.detail;
         return PimRowResult::Failed;
     }
 }
@@ -277,7 +277,7 @@ PimRowResult CPvLocalStore::Add(const CPvItem& item)
 {
     // The collection gives the id; the store never chooses one for an item.
     if (item.PeekID() < 1) {
-        m_lastFailure = PimStatusText(PimStatus::InvalidId);
+        m_lastFailure = "an item without an identifier cannot be stored";
         return PimRowResult::Failed;
     }
     PimRowResult outcome = PimRowResult::Failed;
@@ -329,7 +329,7 @@ static PimPresetMsgRecord PresetRecord(const CPresetMsgItem& item)
 PimRowResult CPvLocalStore::AddPresetMsg(const CPresetMsgItem& item)
 {
     if (item.GetID() < 1) {
-        m_lastFailure = PimStatusText(PimStatus::InvalidId);
+        m_lastFailure = "an item without an identifier cannot be stored";
         return PimRowResult::Failed;
     }
     return Outcome(m_store.Add(PresetRecord(item)));

@@ -4,6 +4,7 @@
 #include "PvLib/LocaleText.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -27,12 +28,16 @@ void SetStatusText(UINT id)
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>(&text), 0);
 }
 
-int PvDataMessageBox(UINT id, UINT type, const char* fallback, const std::string& detail)
+int PvDataMessageBox(UINT id, UINT type, const char* fallback)
 {
     std::string text;
     if (!LoadLocaleString(text, id) && fallback)
         text = fallback;
-    if (!detail.empty())
-        text += "\n\n" + detail;
     return MessageBox(NULL_HWND, text, kApplicationName, type);
+}
+
+void PvDataLogDetail(const std::string& detail)
+{
+    if (!detail.empty())
+        std::fprintf(stderr, "%s: %s\n", kApplicationName, detail.c_str());
 }

@@ -17,6 +17,8 @@ PVDATA_API void PvDataSetStatusWindow(HWND window);
 // Sends text id to that window; nothing when there is none.
 PVDATA_API void SetStatusText(UINT id);
 // A message box with text id, or the English fallback when the language
-// library has no such text, and the detail (when given) in a paragraph of its
-// own; returns the button chosen.
-PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr, const std::string& detail = {});
+// library has no such text; returns the button chosen.
+PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr);
+// The English detail of a failure (the local store's words) for the log, on
+// standard error; the user sees a text by id.
+PVDATA_API void PvDataLogDetail(const std::string& detail);

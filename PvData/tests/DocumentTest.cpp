@@ -398,7 +398,9 @@ TEST(DataLibraryStart, TheStoreOpensInTheUsersDataFolderAndABusyStoreIsToldOnce)
 
     PvDataGlobalInit();
     EXPECT_TRUE(env.boxes.empty());
-    EXPECT_EQ(GetInstallPath().empty(), false);
+    // The store's folder is the user's data folder, found once.
+    EXPECT_EQ(GetInstallPath() + "/" + CPimStore::kFileName, CPimStore::DefaultPath());
+    EXPECT_EQ(&GetInstallPath(), &GetInstallPath());
     ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_PC, observer));
     auto entry = std::make_unique<CPhonebookItem>(STORAGE_PC);
     entry->SetName("Anna");
@@ -414,7 +416,7 @@ TEST(DataLibraryStart, TheStoreOpensInTheUsersDataFolderAndABusyStoreIsToldOnce)
     DataEnvironment::reset();
     PvDataGlobalInit();
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].rfind(DataEnvironment::text(textid::IDS_PC_STORE_NOT_OPEN), 0), 0u);
+    EXPECT_EQ(env.boxes[0], DataEnvironment::text(textid::IDS_PC_STORE_BUSY));
     EXPECT_FALSE(CPhonebook::Instance().Load(STORAGE_PC, observer));
     EXPECT_EQ(CPhonebook::Instance().GetLoadState(STORAGE_PC), LOADSTATE_LOADING);
     PvDataGlobalClean();
@@ -425,7 +427,7 @@ TEST(DataLibraryStart, TheStoreOpensInTheUsersDataFolderAndABusyStoreIsToldOnce)
     env.boxes.clear();
     PvDataGlobalInit();
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].rfind(DataEnvironment::text(textid::IDS_PC_STORE_KEPT_ASIDE), 0), 0u);
+    EXPECT_EQ(env.boxes[0], DataEnvironment::text(textid::IDS_PC_STORE_KEPT_ASIDE));
     EXPECT_TRUE(CPhonebook::Instance().Load(STORAGE_PC, observer));
     EXPECT_EQ(CPhonebook::Instance().GetItemCount(STORAGE_PC), 0);
     PvDataGlobalClean();

@@ -252,7 +252,7 @@ TEST_F(PcStore, ATextLongerThanItsColumnIsRefusedWithAMessageAndNothingCut)
     ASSERT_NE(note, nullptr);   // still the caller's, as typed
     EXPECT_EQ(note->GetMemo().size(), 201u);
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].rfind(DataEnvironment::text(textid::IDS_PC_TEXT_TOO_LONG), 0), 0u);
+    EXPECT_EQ(env.boxes[0], DataEnvironment::text(textid::IDS_PC_TEXT_TOO_LONG));
 
     note->SetMemo(std::string(200, 'm'));
     CScheduleItem* listed = note.get();

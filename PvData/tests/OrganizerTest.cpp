@@ -313,3 +313,26 @@ TEST_F(OrganizerPhone, ALoadSkipsEmptySlotsStopsAtOtherErrorsAndThrowsALostLink)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrganizerPhone, AMemoThePhoneCannotTakeIsRefusedBeforeAnythingIsSent)
+{
+    writeSchedule("old");
+    ASSERT_TRUE(CSchedule::Instance().Load(STORAGE_PHONE, observer));
+    CScheduleItem* item = Listed<CScheduleItem>(CSchedule::Instance(), STORAGE_PHONE)[0];
+    item->SetMemo("say \"hello\"");
+    handset().clearRequests();
+    EXPECT_FALSE(item->Save());
+    EXPECT_FALSE(sent("AT+SCXD="));   // the old entry was not deleted
+    EXPECT_FALSE(sent("AT+SCXW="));
+    EXPECT_EQ(env().boxes, (std::vector<std::string>{DataEnvironment::text(textid::IDS_PHONE_TEXT_REFUSED)}));
+
+    auto fresh = std::make_unique<CScheduleItem>(STORAGE_PHONE);
+    fresh->SetMemo("line\r\nbreak");
+    EXPECT_FALSE(CPvItem::Save(fresh));
+    EXPECT_NE(fresh, nullptr);   // still the caller's
+    EXPECT_EQ(CSchedule::Instance().GetItemCount(STORAGE_PHONE), 1);
+}
+
+} // namespace
