@@ -27,3 +27,18 @@ constexpr UINT IDC_CHOICE_NAME = 22020;
 constexpr UINT IDC_CHOICE_LIST = 23042;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The number picker.
+constexpr UINT IDD_SELPHNO = 21760;
+constexpr UINT IDI_SELPHNO = 2368;
+constexpr UINT IDC_SELPHNO_LIST = 21762;
+constexpr UINT IDC_SELPHNO_FIND = 21763;
+constexpr UINT IDC_SELPHNO_PC = 21764;
+constexpr UINT IDC_SELPHNO_PHONE = 21765;
+constexpr UINT IDC_SELPHNO_SIM = 21766;
+constexpr UINT IDC_SELPHNO_FIND_TEXT = 21767;
+constexpr UINT IDB_FIND = 2308;
+
+} // namespace pvdlg
