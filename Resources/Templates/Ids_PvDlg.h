@@ -42,3 +42,39 @@ constexpr UINT IDC_SELPHNO_FIND_TEXT = 21767;
 constexpr UINT IDB_FIND = 2308;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The phonebook entry.
+constexpr UINT IDD_PBNEW = 20480;
+constexpr UINT IDI_PBNEW = 2363;
+constexpr UINT IDC_PB_CAPACITY = 20484;
+constexpr UINT IDC_PB_LOCATION = 20494;
+constexpr UINT IDC_PB_NAME = 20495;
+constexpr UINT IDC_PB_MOBILE = 20496;
+constexpr UINT IDC_PB_HOME = 20497;
+constexpr UINT IDC_PB_OFFICE = 20498;
+constexpr UINT IDC_PB_FAX = 20499;
+constexpr UINT IDC_PB_OTHER = 20500;
+constexpr UINT IDC_PB_EMAIL = 20501;
+constexpr UINT IDC_PB_URL = 20502;
+constexpr UINT IDC_PB_MEMO = 20503;
+constexpr UINT IDC_PB_SIM = 20504;
+constexpr UINT IDC_PB_PHONE = 20505;
+constexpr UINT IDC_PB_PC = 20506;
+constexpr UINT IDC_PB_SEND = 20507;
+constexpr UINT IDB_SEND = 2314;
+// Their labels.
+constexpr UINT IDC_PB_STORE_GROUP = 20510;
+constexpr UINT IDC_PB_LOCATION_LABEL = 20511;
+constexpr UINT IDC_PB_NAME_LABEL = 20512;
+constexpr UINT IDC_PB_MOBILE_LABEL = 20513;
+constexpr UINT IDC_PB_HOME_LABEL = 20514;
+constexpr UINT IDC_PB_OFFICE_LABEL = 20515;
+constexpr UINT IDC_PB_FAX_LABEL = 20516;
+constexpr UINT IDC_PB_OTHER_LABEL = 20517;
+constexpr UINT IDC_PB_EMAIL_LABEL = 20518;
+constexpr UINT IDC_PB_URL_LABEL = 20519;
+constexpr UINT IDC_PB_MEMO_LABEL = 20520;
+
+} // namespace pvdlg
