@@ -1,9 +1,11 @@
 #include "PvDlg/PBNewDlg.h"
 
+#include "PvDlg/NewMsgDlg.h"
 #include "PvDlg/PhoneWork.h"
 
 #include "PvData/DataInterface.h"
 #include "PvData/Phonebook.h"
+#include "PvData/Sms.h"
 #include "PvLib/TextConvert.h"
 #include "Platform/Ui/Format.h"
 #include "Platform/Ui/JobRunner.h"
@@ -105,6 +107,7 @@ BOOL CPBNewDlg::OnInitDialog()
     SubclassDlgItem(pvdlg::IDC_PB_URL, m_editURL);
     SubclassDlgItem(pvdlg::IDC_PB_MEMO, m_editMemo);
     m_editMemo.SetMultiLine(true);
+    m_editMemo.setMinimumHeight(m_editMemo.fontMetrics().lineSpacing() * 3);
     CPvDialog::OnInitDialog();
     if (IsMemoryFull()) {
         EndDialog(IDCANCEL);
@@ -440,7 +443,15 @@ bool CPBNewDlg::Save()
 
 void CPBNewDlg::OnSend()
 {
-    // The composer takes the number once it exists in this library.
+    CSMSItem message(STORAGE_PC);
+    message.SetPhone(m_editNumbers[0].GetWindowText(), -1);
+    message.SetTime(COleDateTime::GetCurrentTime());
+    message.SetType(SMSTYPE_STO_UNSENT);
+    CNewMsgDlg composer;
+    composer.SetOpenMode(CNewMsgDlg::MODE_TO_CONTACT);
+    composer.SetStorageType(m_storage);
+    composer.SetItemToEdit(&message);
+    composer.DoModal();
 }
 
 void CPBNewDlg::Online()

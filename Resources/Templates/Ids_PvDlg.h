@@ -78,3 +78,40 @@ constexpr UINT IDC_PB_URL_LABEL = 20519;
 constexpr UINT IDC_PB_MEMO_LABEL = 20520;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The message composer.
+constexpr UINT IDD_NEWMSG = 19968;
+constexpr UINT IDI_NEWMSG = 2362;
+constexpr UINT IDC_MSG_EMAIL = 19969;
+constexpr UINT IDC_MSG_PRESET = 19970;
+constexpr UINT IDC_MSG_TEXT = 19971;
+constexpr UINT IDC_MSG_SEARCH = 19972;
+constexpr UINT IDC_MSG_RECIPIENTS = 19973;
+constexpr UINT IDC_MSG_PC = 19974;
+constexpr UINT IDC_MSG_SIM = 19975;
+constexpr UINT IDC_MSG_PHONE = 19976;
+constexpr UINT IDC_MSG_SIM_CAPACITY = 19977;
+constexpr UINT IDC_MSG_PHONE_CAPACITY = 19978;
+constexpr UINT IDC_MSG_UNUSED_GROUP = 19979;
+constexpr UINT IDC_MSG_UNUSED_GROUP2 = 19980;
+constexpr UINT IDC_MSG_PID = 19981;
+constexpr UINT IDC_MSG_VALIDITY = 19982;
+constexpr UINT IDC_MSG_REPLY_PATH = 19983;
+constexpr UINT IDC_MSG_NO_REPLY_PATH = 19984;
+constexpr UINT IDC_MSG_ACTION = 19985;
+// Their labels.
+constexpr UINT IDC_MSG_TO_LABEL = 19990;
+constexpr UINT IDC_MSG_TEXT_LABEL = 19991;
+constexpr UINT IDC_MSG_STORE_GROUP = 19992;
+constexpr UINT IDC_MSG_OPTIONS_GROUP = 19993;
+constexpr UINT IDC_MSG_PID_LABEL = 19994;
+constexpr UINT IDC_MSG_VALIDITY_LABEL = 19995;
+constexpr UINT IDC_MSG_REPLY_LABEL = 19996;
+constexpr UINT IDC_MSG_ACTION_LABEL = 19997;
+constexpr UINT IDB_EMAIL = 2307;
+constexpr UINT IDB_PRESET = 2312;
+constexpr UINT IDI_SEARCH = 2352;
+
+} // namespace pvdlg
