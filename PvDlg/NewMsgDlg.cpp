@@ -1,6 +1,7 @@
 #include "PvDlg/NewMsgDlg.h"
 
 #include "PvDlg/PhoneWork.h"
+#include "PvDlg/PreSetMsgDlg.h"
 #include "PvDlg/SelPhNoDlg.h"
 
 #include "PvData/DataInterface.h"
@@ -401,7 +402,11 @@ void CNewMsgDlg::OnEmail()
 
 void CNewMsgDlg::OnNewMsgPreset()
 {
-    // The preset messages come with their own dialog.
+    CPreSetMsgDlg presets;
+    if (presets.DoModal() != IDOK)
+        return;
+    m_editMessage.setFocus();
+    m_editMessage.ReplaceSel(presets.GetPresetMsg());
 }
 
 void CNewMsgDlg::OnSearchPhoneNo()

@@ -115,3 +115,27 @@ constexpr UINT IDB_PRESET = 2312;
 constexpr UINT IDI_SEARCH = 2352;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The preset messages and the input of one.
+constexpr UINT IDD_PRESET = 20736;
+constexpr UINT IDI_PRESET = 2364;
+constexpr UINT IDC_PRESET_DELETE = 20737;
+constexpr UINT IDC_PRESET_NEW = 20738;
+constexpr UINT IDC_PRESET_EDIT = 20739;
+constexpr UINT IDC_PRESET_LIST = 20740;
+constexpr UINT IDC_PRESET_PREVIEW = 20741;
+constexpr UINT IDC_PRESET_SELECT = 20745;
+constexpr UINT IDB_PRESET_DELETE = 2305;
+constexpr UINT IDB_PRESET_NEW = 2309;
+constexpr UINT IDB_PRESET_EDIT = 2306;
+constexpr UINT IDB_PRESET_SELECT = 2313;
+constexpr UINT IDD_PRESET_INPUT = 20992;
+constexpr UINT IDI_PRESET_INPUT = 2365;
+constexpr UINT IDC_PRESET_SUBJECT = 20993;
+constexpr UINT IDC_PRESET_TEXT = 20994;
+constexpr UINT IDC_PRESET_SUBJECT_LABEL = 20995;
+constexpr UINT IDC_PRESET_TEXT_LABEL = 20996;
+
+} // namespace pvdlg
