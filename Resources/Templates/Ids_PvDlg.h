@@ -139,3 +139,25 @@ constexpr UINT IDC_PRESET_SUBJECT_LABEL = 20995;
 constexpr UINT IDC_PRESET_TEXT_LABEL = 20996;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The schedule entry.
+constexpr UINT IDD_SCHEDULE = 21504;
+constexpr UINT IDI_SCHEDULE = 2367;
+constexpr UINT IDC_SCH_ALARM_TIME = 21505;
+constexpr UINT IDC_SCH_DATE = 21506;
+constexpr UINT IDC_SCH_ALARM_ON = 21507;
+constexpr UINT IDC_SCH_ALARM_OFF = 21508;
+constexpr UINT IDC_SCH_PHONE = 21509;
+constexpr UINT IDC_SCH_PC = 21510;
+constexpr UINT IDC_SCH_SUBJECT = 21511;
+constexpr UINT IDC_SCH_MEMO = 21512;
+constexpr UINT IDC_SCH_CAPACITY = 21513;
+constexpr UINT IDC_SCH_DATE_LABEL = 21514;
+constexpr UINT IDC_SCH_ALARM_LABEL = 21515;
+constexpr UINT IDC_SCH_STORE_LABEL = 21516;
+constexpr UINT IDC_SCH_SUBJECT_LABEL = 21517;
+constexpr UINT IDC_SCH_MEMO_LABEL = 21518;
+
+} // namespace pvdlg
