@@ -1,6 +1,7 @@
 // The schedule entry against the handset's organizer and the local store, and
 // the pictures of the organizer dialogs' date pickers.
 #include "PvDlg/DateTimePicture.h"
+#include "PvDlg/OrgCategoryDlg.h"
 #include "PvDlg/ScheduleDlg.h"
 
 #include "PvDlg/tests/DialogPhone.h"
@@ -153,6 +154,39 @@ TEST_F(SchedulePhone, LooksRightInEachLanguage)
             return static_cast<QWidget*>(dialog.get());
         },
         [&] { dialog.reset(); });
+}
+
+} // namespace
+
+namespace {
+
+TEST(OrgCategoryDlgTest, TheCheckedKindIsTheType)
+{
+    dlgtest::LanguageLibrary library;
+    const std::pair<UINT, int> cases[] = {{pvdlg::IDC_ORG_SCHEDULE, 1},
+                                          {pvdlg::IDC_ORG_TODO, 2},
+                                          {pvdlg::IDC_ORG_RESERVED_CALL, 3},
+                                          {pvdlg::IDC_ORG_ANNIVERSARY, 4}};
+    for (auto [radio, type] : cases) {
+        COrgCategoryDlg dialog;
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(pvdlg::IDC_ORG_SCHEDULE)) << "the first at start";
+        // On the button's circle: a radio as wide as the window takes clicks on its circle and text only.
+        QWidget* button = dialog.GetDlgItem(radio);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(radio)) << radio;
+        QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+        EXPECT_EQ(dialog.GetType(), type);
+    }
+    std::unique_ptr<COrgCategoryDlg> shown;
+    dlgtest::CheckLookInEachLanguage(
+        "organizer-kind",
+        [&](dlgtest::Language) {
+            shown = std::make_unique<COrgCategoryDlg>();
+            EXPECT_TRUE(shown->Create());
+            return static_cast<QWidget*>(shown.get());
+        },
+        [&] { shown.reset(); });
 }
 
 } // namespace

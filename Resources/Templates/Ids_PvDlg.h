@@ -161,3 +161,15 @@ constexpr UINT IDC_SCH_SUBJECT_LABEL = 21517;
 constexpr UINT IDC_SCH_MEMO_LABEL = 21518;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// Which kind a new organizer entry is.
+constexpr UINT IDD_ORGCATEGORY = 20224;
+constexpr UINT IDI_ORGCATEGORY = 2367;
+constexpr UINT IDC_ORG_SCHEDULE = 20226;
+constexpr UINT IDC_ORG_TODO = 20227;
+constexpr UINT IDC_ORG_RESERVED_CALL = 20228;
+constexpr UINT IDC_ORG_ANNIVERSARY = 20229;
+
+} // namespace pvdlg
