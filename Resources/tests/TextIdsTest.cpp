@@ -88,6 +88,7 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
         {textid::IDS_DETAIL_CALL_RECORDS, "%d%d%d%d%d%d%d%d%d"},
         {textid::IDS_FM_NAME_SHORTENED, "%d"},  // the folder's maximum name length
         {textid::IDS_IE_RECORD_COUNTER, "%d%d"}, // record number from 1, number of rows
+        {textid::IDS_NEWMSG_LINK_LOST, "%d%d"},  // messages sent, recipients
     };
     for (const Entry& e : kTable) {
         const auto it = formats.find(e.id);
