@@ -5,6 +5,7 @@
 #include "PvData/tests/DataFixture.h"
 
 #include "PvData/Phonebook.h"
+#include "PvLib/PvDialog.h"
 
 #include <memory>
 #include <string>
@@ -18,9 +19,11 @@ protected:
         test::DataPhone::SetUp();
         store_ = std::make_unique<test::RealStore>();
         ASSERT_TRUE(store_->opened());
+        CPvDialog::SetOnlineFlag(true);
     }
     void TearDown() override
     {
+        CPvDialog::SetOnlineFlag(false);
         test::DataEnvironment::reset();
         store_.reset();
         test::DataPhone::TearDown();
@@ -38,6 +41,14 @@ protected:
         CPhonebookItem* raw = item.get();
         EXPECT_TRUE(CPvItem::Save(item)) << name;
         return item ? nullptr : raw;
+    }
+
+    // Every store of these collections read from the phone and the local store.
+    static void load(std::initializer_list<CPvCollection*> collections)
+    {
+        test::FakeObserver observer;
+        for (CPvCollection* c : collections)
+            ASSERT_TRUE(c->Load(STORAGE_ALL, observer));
     }
 
     std::vector<std::string>& boxes() { return env().boxes; }

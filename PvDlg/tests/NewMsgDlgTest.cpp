@@ -44,20 +44,9 @@ protected:
     void SetUp() override
     {
         dlgtest::DialogPhone::SetUp();
-        CPvDialog::SetOnlineFlag(true);
         load();
     }
-    void TearDown() override
-    {
-        CPvDialog::SetOnlineFlag(false);
-        dlgtest::DialogPhone::TearDown();
-    }
-    void load()
-    {
-        test::FakeObserver observer;
-        ASSERT_TRUE(CSMS::Instance().Load(STORAGE_ALL, observer));
-        ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_ALL, observer));
-    }
+    void load() { DialogPhone::load({&CSMS::Instance(), &CPhonebook::Instance()}); }
     static void type(CNewMsgDlg& d, UINT id, const QString& text)
     {
         QWidget* w = d.GetDlgItem(id);

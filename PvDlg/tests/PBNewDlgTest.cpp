@@ -27,19 +27,9 @@ protected:
     void SetUp() override
     {
         dlgtest::DialogPhone::SetUp();
-        CPvDialog::SetOnlineFlag(true);
         load();
     }
-    void TearDown() override
-    {
-        CPvDialog::SetOnlineFlag(false);
-        dlgtest::DialogPhone::TearDown();
-    }
-    void load()
-    {
-        test::FakeObserver observer;
-        ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_ALL, observer));
-    }
+    void load() { DialogPhone::load({&CPhonebook::Instance()}); }
     static QWidget* item(CPBNewDlg& d, UINT id) { return d.GetDlgItem(id); }
     // Keys as a keyboard gives them, also for letters beyond ASCII.
     static void type(CPBNewDlg& d, UINT id, const QString& text)

@@ -1,6 +1,7 @@
 // The schedule entry against the handset's organizer and the local store, and
 // the pictures of the organizer dialogs' date pickers.
 #include "PvDlg/DateTimePicture.h"
+#include "PvDlg/AnniversaryDlg.h"
 #include "PvDlg/OrgCategoryDlg.h"
 #include "PvDlg/ScheduleDlg.h"
 
@@ -59,19 +60,9 @@ protected:
     void SetUp() override
     {
         dlgtest::DialogPhone::SetUp();
-        CPvDialog::SetOnlineFlag(true);
         load();
     }
-    void TearDown() override
-    {
-        CPvDialog::SetOnlineFlag(false);
-        dlgtest::DialogPhone::TearDown();
-    }
-    void load()
-    {
-        test::FakeObserver observer;
-        ASSERT_TRUE(CSchedule::Instance().Load(STORAGE_ALL, observer));
-    }
+    void load() { DialogPhone::load({&CSchedule::Instance()}); }
     static void type(CScheduleDlg& d, UINT id, const QString& text)
     {
         QWidget* w = d.GetDlgItem(id);
@@ -140,6 +131,37 @@ TEST_F(SchedulePhone, ANewPhoneEntryWhileThePhonesOrganizerIsNotLoadedCloses)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(boxes(), std::vector<std::string>{DataEnvironment::text(textid::IDS_ORG_NOT_LOADED)});
     EXPECT_EQ(dialog.GetStorageType(), STORAGE_PC);
+}
+
+TEST_F(SchedulePhone, AnAnniversaryKeepsItsDayAndItsAlarmOnThePhone)
+{
+    test::FakeObserver observer;
+    ASSERT_TRUE(CAnniversary::Instance().Load(STORAGE_ALL, observer));
+    CAnniversaryDlg dialog;
+    dialog.SetStorageType(STORAGE_PHONE);
+    ASSERT_TRUE(dialog.Create());
+    auto* date = dialog.Item<QDateTimeEdit>(pvdlg::IDC_ANN_DATE);
+    EXPECT_FALSE(date->displayFormat().contains(u'H')) << "the date alone";
+    date->setDate(QDate(2006, 3, 14));
+    dialog.Item<QDateTimeEdit>(pvdlg::IDC_ANN_ALARM_TIME)->setTime(QTime(9, 15));
+    QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_NE(dialog.GetAnniversaryItem(), nullptr);
+    ASSERT_TRUE(CAnniversary::Instance().Load(STORAGE_ALL, observer));
+    const auto onPhone = test::Listed<CAnniversaryItem>(CAnniversary::Instance(), STORAGE_PHONE);
+    ASSERT_EQ(onPhone.size(), 1u);
+    EXPECT_EQ(onPhone[0]->GetDate().GetYear(), 2006);
+    EXPECT_EQ(onPhone[0]->GetDate().GetDayOfYear(), 73);
+    EXPECT_EQ(onPhone[0]->GetAlarmTime(), COleDateTime(2006, 3, 14, 9, 15, 0));
+    std::unique_ptr<CAnniversaryDlg> shown;
+    dlgtest::CheckLookInEachLanguage(
+        "anniversary",
+        [&](dlgtest::Language) {
+            shown = std::make_unique<CAnniversaryDlg>();
+            EXPECT_TRUE(shown->Create());
+            return static_cast<QWidget*>(shown.get());
+        },
+        [&] { shown.reset(); });
 }
 
 TEST_F(SchedulePhone, LooksRightInEachLanguage)

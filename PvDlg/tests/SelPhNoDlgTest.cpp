@@ -48,11 +48,9 @@ protected:
     {
         dlgtest::DialogPhone::SetUp();
         CSettings::Instance().Reload();
-        CPvDialog::SetOnlineFlag(true);
     }
     void TearDown() override
     {
-        CPvDialog::SetOnlineFlag(false);
         dlgtest::DialogPhone::TearDown();
         CSettings::Instance().Reload();
     }

@@ -173,3 +173,25 @@ constexpr UINT IDC_ORG_RESERVED_CALL = 20228;
 constexpr UINT IDC_ORG_ANNIVERSARY = 20229;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The anniversary entry.
+constexpr UINT IDD_ANNIVERSARY = 16640;
+constexpr UINT IDI_ANNIVERSARY = 2353;
+constexpr UINT IDC_ANN_DATE = 16644;
+constexpr UINT IDC_ANN_ALARM_TIME = 16645;
+constexpr UINT IDC_ANN_ALARM_ON = 16646;
+constexpr UINT IDC_ANN_ALARM_OFF = 16647;
+constexpr UINT IDC_ANN_PHONE = 16648;
+constexpr UINT IDC_ANN_PC = 16649;
+constexpr UINT IDC_ANN_SUBJECT = 16650;
+constexpr UINT IDC_ANN_MEMO = 16651;
+constexpr UINT IDC_ANN_CAPACITY = 16657;
+constexpr UINT IDC_ANN_DATE_LABEL = 16658;
+constexpr UINT IDC_ANN_ALARM_LABEL = 16659;
+constexpr UINT IDC_ANN_STORE_LABEL = 16660;
+constexpr UINT IDC_ANN_SUBJECT_LABEL = 16661;
+constexpr UINT IDC_ANN_MEMO_LABEL = 16662;
+
+} // namespace pvdlg
