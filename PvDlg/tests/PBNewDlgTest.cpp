@@ -234,6 +234,7 @@ TEST_F(PBNewPhone, EditingAnEntryIntoAnotherStoreMovesItOnlyWhenTheTargetTakesIt
         dialog.SetStorage(STORAGE_SIM);
         ok(dialog);
         EXPECT_TRUE(dialog.isVisible());
+        ASSERT_FALSE(boxes().empty());
         EXPECT_EQ(boxes().back(), DataEnvironment::text(textid::IDS_SAVE_STORE_FULL));
         EXPECT_TRUE(listed(STORAGE_SIM).empty());
         ASSERT_TRUE(CPhonebook::Instance().IsIn(pc));
