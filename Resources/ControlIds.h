@@ -2,6 +2,7 @@
 // Control ids that several deliverables and the dialog templates share. A
 // dialog's own control ids are named in its header and in its template alike.
 #include "Platform/Win/MessageBox.h" // IDOK, IDCANCEL
+#include "Resources/Templates/Ids_PvDlg.h"
 
 // The standard buttons every dialog of the dialog base draws in its style.
 constexpr UINT ID_WIZBACK = 0x3300;

@@ -1,0 +1,246 @@
+#include "PvDlg/OrgNoteDlg.h"
+
+#include "PvDlg/DateTimePicture.h"
+#include "PvDlg/PhoneWork.h"
+
+#include "PvData/DataInterface.h"
+#include "PvData/Organizer.h"
+#include "Platform/Ui/Format.h"
+#include "Platform/Ui/JobRunner.h"
+#include "Resources/TextIds.h"
+
+#include <QDateTimeEdit>
+
+namespace {
+
+QDateTime ToQt(const COleDateTime& t)
+{
+    if (t.GetStatus() != COleDateTime::valid)
+        return QDateTime();
+    return QDateTime(QDate(t.GetYear(), t.GetMonth(), t.GetDay()), QTime(t.GetHour(), t.GetMinute(), t.GetSecond()));
+}
+
+COleDateTime FromQt(const QDateTime& t)
+{
+    if (!t.isValid()) {
+        COleDateTime invalid;
+        invalid.SetStatus(COleDateTime::invalid);
+        return invalid;
+    }
+    return COleDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                        t.time().second());
+}
+
+} // namespace
+
+COrgNoteDlg::COrgNoteDlg(const OrgNoteKind& kind, QWidget* parent)
+    : CPvDialog(kind.templateId, kind.headerIcon, parent), m_kind(kind)
+{
+    m_date = m_alarmTime = m_writeTime = COleDateTime::GetCurrentTime();
+    OnClicked(m_kind.alarmOn, [this] { EnableDlgItem(m_kind.alarmTime, true); });
+    OnClicked(m_kind.alarmOff, [this] { EnableDlgItem(m_kind.alarmTime, false); });
+    OnClicked(m_kind.phone, [this] { OnAt(); });
+    OnClicked(m_kind.pc, [this] { OnAt(); });
+}
+
+COleDateTime COrgNoteDlg::AlarmMoment(const COleDateTime& day, const COleDateTime& time)
+{
+    if (day.GetStatus() != COleDateTime::valid || time.GetStatus() != COleDateTime::valid) {
+        COleDateTime invalid;
+        invalid.SetStatus(COleDateTime::invalid);
+        return invalid;
+    }
+    return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.GetHour(), time.GetMinute(), 0);
+}
+
+STORAGE COrgNoteDlg::GetStorageType()
+{
+    if (!IsOnline())
+        m_storage = STORAGE_PC;
+    return m_storage;
+}
+
+BOOL COrgNoteDlg::OnInitDialog()
+{
+    SubclassDlgItem(m_kind.subject, m_editSubject);
+    SubclassDlgItem(m_kind.memo, m_editMemo);
+    m_editMemo.SetMultiLine(true);
+    m_editMemo.setMinimumHeight(m_editMemo.fontMetrics().lineSpacing() * 3);
+    CPvDialog::OnInitDialog();
+    // The check below reads the controls: they show the members first.
+    ToControls();
+    if ((IsOnline() || !m_kind.checkOnlyOnline) && IsMemoryFull()) {
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    if (m_openMode == OPEN_EDIT && m_pItem) {
+        m_alarmIndex = m_pItem->GetAlarmFlag() ? 0 : 1;
+        m_alarmTime = m_pItem->GetAlarmTime();
+        m_date = m_pItem->GetDate();
+        m_memo = m_pItem->GetMemo();
+        m_subject = m_pItem->GetSubject();
+    }
+    ToControls();
+    const bool phone = IsOnline() && m_storage == STORAGE_PHONE;
+    EnableDlgItem(m_kind.phone, IsOnline());
+    EnableDlgItem(m_kind.pc, true);
+    CheckRadioButton(phone ? m_kind.phone : m_kind.pc);
+    if (m_openMode == OPEN_EDIT || !IsOnline())
+        EnableDlgItem(phone ? m_kind.pc : m_kind.phone, false);
+    m_editSubject.setEnabled(!phone);
+    EnableDlgItem(m_kind.alarmTime, IsAlarmOn());
+    DisplayMaxCount();
+    SetFieldLength();
+    // The phone's date order may still have to be asked: not on this thread.
+    int dateFormat = GSM_DATEFMT_DMY;
+    try {
+        ui::CJobRunner runner;
+        runner.Run([&](ui::CJob&) { dateFormat = IsOnline() ? GetPhoneDateFormat() : GSM_DATEFMT_DMY; });
+    } catch (...) {
+    }
+    const auto locale = datepicture::SystemLocaleParts();
+    Item<QDateTimeEdit>(m_kind.date)
+        ->setDisplayFormat(datepicture::BuildDateTimePicture(dateFormat, locale, false, m_kind.dateOnly));
+    Item<QDateTimeEdit>(m_kind.alarmTime)
+        ->setDisplayFormat(datepicture::BuildDateTimePicture(dateFormat, locale, true, false));
+    return TRUE;
+}
+
+void COrgNoteDlg::ToStrings()
+{
+    if (!HasWindow())
+        return;
+    m_date = FromQt(Item<QDateTimeEdit>(m_kind.date)->dateTime());
+    m_alarmTime = FromQt(Item<QDateTimeEdit>(m_kind.alarmTime)->dateTime());
+    m_alarmIndex = IsDlgButtonChecked(m_kind.alarmOn) ? 0 : 1;
+    m_memo = m_editMemo.ProgramText().toStdString();
+    m_subject = m_editSubject.ProgramText().toStdString();
+}
+
+void COrgNoteDlg::ToControls()
+{
+    Item<QDateTimeEdit>(m_kind.date)->setDateTime(ToQt(m_date));
+    Item<QDateTimeEdit>(m_kind.alarmTime)->setDateTime(ToQt(m_alarmTime));
+    CheckRadioButton(IsAlarmOn() ? m_kind.alarmOn : m_kind.alarmOff);
+    m_editMemo.SetWindowText(m_memo);
+    m_editSubject.SetWindowText(m_subject);
+}
+
+bool COrgNoteDlg::IsMemoryFull()
+{
+    if (m_openMode == OPEN_EDIT)
+        return false;
+    ToStrings();
+    if (GetStorageType() == STORAGE_PC)
+        return false;
+    ORG_STORAGE_INFO info{0, 0, 0};
+    m_kind.storageInfo(STORAGE_PHONE, info, false);
+    if (info.total == 0)
+        MessageBox(textid::IDS_ORG_NOT_LOADED, MB_OK | MB_ICONINFORMATION);
+    else if (info.used < info.total)
+        return false;
+    else
+        MessageBox(textid::IDS_STORE_FULL, MB_OK | MB_ICONINFORMATION);
+    if (HasWindow())
+        CheckRadioButton(m_kind.pc);
+    m_storage = STORAGE_PC;
+    return true;
+}
+
+void COrgNoteDlg::OnAt()
+{
+    m_storage = IsDlgButtonChecked(m_kind.phone) ? STORAGE_PHONE : STORAGE_PC;
+    if (IsMemoryFull())
+        return;
+    m_editSubject.setEnabled(m_storage == STORAGE_PC);
+    SetFieldLength();
+}
+
+void COrgNoteDlg::SetFieldLength()
+{
+    ORG_STORAGE_INFO info{0, 0, 0};
+    m_kind.storageInfo(GetStorageType(), info, false);
+    m_editMemo.SetMaxLength(static_cast<int>(info.limit));
+    m_editSubject.SetMaxLength(kSubjectLength);
+}
+
+void COrgNoteDlg::DisplayMaxCount()
+{
+    ORG_STORAGE_INFO info{0, 0, 0};
+    if (IsOnline())
+        m_kind.storageInfo(STORAGE_PHONE, info, false);
+    SetDlgItemText(m_kind.capacity, ui::FormatResourceText(textid::IDS_STORE_CAPACITY, {int(info.total)}));
+}
+
+void COrgNoteDlg::FillItem(COrganizerNoteItem& item) const
+{
+    item.SetAlarmFlag(IsAlarmOn());
+    item.SetDate(m_date);
+    item.SetAlarmTime(AlarmMoment(m_date, m_alarmTime));
+    item.SetMemo(m_memo);
+    item.SetSubject(item.GetStorage() == STORAGE_PC ? m_subject : std::string());
+}
+
+void COrgNoteDlg::OnOK()
+{
+    ToStrings();
+    const STORAGE storage = GetStorageType();
+    if (storage == STORAGE_PC && m_subject.empty()) {
+        MessageBox(textid::IDS_NO_SUBJECT, MB_OK | MB_ICONINFORMATION);
+        m_editSubject.setFocus();
+        return;
+    }
+    if (m_openMode == OPEN_EDIT && m_pItem) {
+        const auto kept = m_kind.make(m_pItem->GetStorage());
+        COrganizerNoteItem& old = *kept;
+        old.SetAlarmFlag(m_pItem->GetAlarmFlag());
+        old.SetDate(m_pItem->GetDate());
+        old.SetAlarmTime(m_pItem->GetAlarmTime());
+        old.SetMemo(m_pItem->GetMemo());
+        old.SetSubject(m_pItem->GetSubject());
+        COrganizerNoteItem* listed = m_pItem;
+        const bool saved = phonework::SaveEdited(
+            *listed, [&] { FillItem(*listed); },
+            [&] {
+                listed->SetAlarmFlag(old.GetAlarmFlag());
+                listed->SetDate(old.GetDate());
+                listed->SetAlarmTime(old.GetAlarmTime());
+                listed->SetMemo(old.GetMemo());
+                listed->SetSubject(old.GetSubject());
+            });
+        if (saved)
+            EndDialog(IDOK);
+        return;
+    }
+    auto item = m_kind.make(storage);
+    FillItem(*item);
+    COrganizerNoteItem* added = item.get();
+    if (!phonework::Run([&] { return CPvItem::Save(item); }, phonework::IsPhoneSide(storage)))
+        return;
+    m_pItem = added;
+    EndDialog(IDOK);
+}
+
+void COrgNoteDlg::Online()
+{
+    EnableDlgItem(m_kind.phone, true);
+    EnableDlgItem(m_kind.pc, true);
+    m_editSubject.setEnabled(true);
+    DisplayMaxCount();
+}
+
+void COrgNoteDlg::Offline()
+{
+    if (m_openMode == OPEN_EDIT) {
+        if (m_storage == STORAGE_PHONE)
+            EndDialog(IDCANCEL);
+        return;
+    }
+    CheckRadioButton(m_kind.pc);
+    m_storage = STORAGE_PC;
+    EnableDlgItem(m_kind.phone, false);
+    EnableDlgItem(m_kind.pc, true);
+    m_editSubject.setEnabled(true);
+    SetFieldLength();
+    DisplayMaxCount();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Saves from the item dialogs: the phone work runs off the GUI thread through
+// the job runner while the dialog stays painted, and a failure is told to the
+// user with its reason. An edit is committed only when the save succeeded.
+#include "PvDlg/PvDlgApi.h"
+
+#include "PvData/Types.h"
+
+#include <functional>
+
+class CPvItem;
+
+namespace phonework {
+
+// Runs `work` on the job runner's thread; true when it returned true. A false
+// result, a phone error (the link lost, a full store, a refusal) or any other
+// failure is told to the user, by its reason, before it returns false. A
+// `phoneSide` work that returned false was refused by the phone, or the link
+// went meanwhile.
+PVDLG_API bool Run(const std::function<bool()>& work, bool phoneSide = true);
+
+// Rewrites a listed item with new values: `apply` gives it the dialog's
+// values, `restore` the old ones again. The values are set on the GUI thread
+// before the phone work starts and put back there when the save failed, so
+// the list shows the old entry whenever the store did not take the new one.
+// Whether a store is the phone's or the SIM's.
+inline bool IsPhoneSide(STORAGE storage)
+{
+    return storage == STORAGE_PHONE || storage == STORAGE_SIM;
+}
+
+PVDLG_API bool SaveEdited(CPvItem& listed, const std::function<void()>& apply, const std::function<void()>& restore);
+
+} // namespace phonework
