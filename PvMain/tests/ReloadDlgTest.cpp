@@ -140,6 +140,9 @@ TEST_F(ReloadDialog, ShowsTheStoreAndKindBeingReadWithTheCountsAndTheBar)
     ASSERT_TRUE(earlier.Create());
     RecordingReloadDlg dialog(PVDATA_PHONEBOOK);
     ASSERT_TRUE(dialog.Create());
+    // Checked before the records: the earlier reload gives up once the retry
+    // rule has run out, which a loaded machine can reach before the end.
+    EXPECT_TRUE(dialog.WaitingForLock());
     struct Case {
         const char* what;
         ReloadProgress record;
@@ -174,7 +177,6 @@ TEST_F(ReloadDialog, ShowsTheStoreAndKindBeingReadWithTheCountsAndTheBar)
     ReloadProgress none{PVDATA_SMS, STORAGE_PHONE, 0, 0};
     EXPECT_EQ(SendMessage(dialog.GetSafeHwnd(), WM_RELOADPROGRESS, reinterpret_cast<WPARAM>(&none), 0), 0);
     EXPECT_EQ(dialog.ProgressBar()->GetUpper(), 3);
-    EXPECT_TRUE(dialog.WaitingForLock());
     dialog.DestroyWindow();
     earlier.DestroyWindow();
     handset().setSilent(false);
