@@ -23,7 +23,7 @@ public:
 
     // The selected output size.
     QSize GetOutputRes() const;
-    const CPreviewCtrl& Preview() const { return m_preview; }
+    const imgtophn::CPreviewCtrl& Preview() const { return m_preview; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -40,7 +40,7 @@ private:
     void UpdateOutputRes();
     BOOL UploadImage();
 
-    CPreviewCtrl m_preview;
+    imgtophn::CPreviewCtrl m_preview;
     CPvButtonEx m_btnEditor;
     CPvButtonEx m_btnOpen;
     std::string m_strPath;

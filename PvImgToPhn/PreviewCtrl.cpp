@@ -1,6 +1,6 @@
 #include "PvImgToPhn/PreviewCtrl.h"
 
-#include "PvImgToPhn/FitRect.h"
+#include "PvFM/FmRect.h"
 #include "Platform/Ui/Draw.h"
 
 #include <QPainter>
@@ -13,6 +13,8 @@ constexpr QColor kImageFrame{64, 64, 64};
 constexpr QSize kLeastSize{140, 136};
 
 } // namespace
+
+namespace imgtophn {
 
 CPreviewCtrl::CPreviewCtrl(QWidget* parent) : QWidget(parent)
 {
@@ -46,13 +48,14 @@ QRect CPreviewCtrl::ImageRect() const
 {
     if (m_media.GetMediaType() != MO_TYPE_STILL_IMAGE)
         return QRect();
-    QRect image(0, 0, m_nOutWidth, m_nOutHeight);
+    const fm::Rect client = fm::Rect::FromQRect(rect());
+    fm::Rect image{0, 0, m_nOutWidth, m_nOutHeight};
     // A small image is shown at its own size, never enlarged.
-    if (FitRect(rect(), image) >= 1.0) {
-        image = QRect(0, 0, m_nOutWidth, m_nOutHeight);
-        CenterRect(rect(), image);
+    if (FitRect(client, image) >= 1.0) {
+        image = {0, 0, m_nOutWidth, m_nOutHeight};
+        CenterRect(client, image);
     }
-    return image;
+    return image.ToQRect();
 }
 
 void CPreviewCtrl::paintEvent(QPaintEvent*)
@@ -73,3 +76,5 @@ void CPreviewCtrl::paintEvent(QPaintEvent*)
     painter.end();
     QPainter(this).drawPixmap(0, 0, buffer);
 }
+
+} // namespace imgtophn

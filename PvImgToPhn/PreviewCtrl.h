@@ -8,6 +8,10 @@
 
 #include <QWidget>
 
+// In a namespace of its own: the file manager exports a CPreviewCtrl too, and
+// both libraries load into one program.
+namespace imgtophn {
+
 class PVIMGTOPHN_API CPreviewCtrl : public QWidget {
 public:
     explicit CPreviewCtrl(QWidget* parent = nullptr);
@@ -32,3 +36,5 @@ private:
     int m_nOutWidth = 0;
     int m_nOutHeight = 0;
 };
+
+} // namespace imgtophn

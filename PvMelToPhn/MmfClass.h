@@ -3,15 +3,11 @@
 // contents-type byte of the file (byte 17, counting from 0).
 #include "PvMelToPhn/PvMelToPhnApi.h"
 
+#include "PvFM/FmTransferRules.h"   // ClassifyMmfContents, the file manager's rule
 #include "VLMGSMAPI/Slots.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// The class 0 to 3 of a contents-type byte: high nibble 0 or 1 gives 1; high
-// nibble 3 or 4 gives by the low nibble 0-1: 1, 2-3: 2, 4-8: 3, 9-15: 0; any
-// other high nibble 0.
-PVMELTOPHN_API int ClassifyMmfContents(uint8_t contentsType);
 
 // The place of the contents-type byte, and the least length that holds it.
 constexpr size_t kMmfContentsTypeOffset = 17;

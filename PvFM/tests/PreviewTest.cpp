@@ -36,7 +36,9 @@ TEST(FmRectTest, FitRectScalesAndCentresKeepingProportions)
         {"a tall image fits the height", {0, 0, 200, 100}, {0, 0, 50, 200}, 0.5, {87, 0, 112, 100}},
         {"a large image is reduced", {10, 20, 110, 70}, {0, 0, 400, 100}, 0.25, {10, 32, 110, 57}},
         {"same proportions fill the client", {0, 0, 160, 120}, {0, 0, 640, 480}, 0.25, {0, 0, 160, 120}},
+        {"a wide image is reduced into a square", {0, 0, 200, 200}, {0, 0, 400, 300}, 0.5, {0, 25, 200, 175}},
         {"an empty client changes nothing", {0, 0, 0, 100}, {3, 4, 13, 14}, 0.0, {3, 4, 13, 14}},
+        {"a client of no height changes nothing", {0, 0, 100, 0}, {0, 0, 10, 10}, 0.0, {0, 0, 10, 10}},
         {"an empty image changes nothing", {0, 0, 100, 100}, {0, 0, 0, 0}, 0.0, {0, 0, 0, 0}},
         {"a line of no height changes nothing", {0, 0, 100, 100}, {0, 0, 50, 0}, 0.0, {0, 0, 50, 0}},
     };

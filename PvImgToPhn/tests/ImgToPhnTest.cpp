@@ -407,7 +407,7 @@ TEST_F(ImgToPhnTest, PreviewNeverEnlarges)
     const QRect image = dialog->Preview().ImageRect();
     EXPECT_EQ(image.size(), QSize(16, 16)) << "natural size";
     EXPECT_EQ(image.center(), QRect(0, 0, 16, 16).translated((pane.width() - 16) / 2, (pane.height() - 16) / 2).center());
-    const QImage shot = ui::GrabImage(const_cast<CPreviewCtrl&>(dialog->Preview()));
+    const QImage shot = ui::GrabImage(const_cast<imgtophn::CPreviewCtrl&>(dialog->Preview()));
     EXPECT_EQ(test::PixelAt(shot, image.left() - 1, image.top() - 1), QColor(64, 64, 64)) << "the frame";
 }
 

@@ -1,7 +1,5 @@
 // The senders' rules apart from windows: names proposed for files, the new-slot
-// row and the free slot, the per-mille progress, the image write record and the
-// preview's rectangles.
-#include "PvImgToPhn/FitRect.h"
+// row and the free slot, the per-mille progress and the image write record.
 #include "PvImgToPhn/ImgToPhnDlg.h"
 #include "PvImgToPhn/SlotSender.h"
 
@@ -106,29 +104,6 @@ TEST(SlotRulesTest, ImageWriteRecord)
         EXPECT_EQ(info.value1, 1);
         EXPECT_EQ(info.value2, 0);
     }
-}
-
-TEST(SlotRulesTest, RectanglesFittedAndCentred)
-{
-    QRect image(0, 0, 100, 50);
-    EXPECT_DOUBLE_EQ(FitRect(QRect(0, 0, 200, 200), image), 2.0);
-    EXPECT_EQ(image, QRect(0, 50, 200, 100)) << "(0, 50, 200, 150)";
-
-    QRect large(0, 0, 400, 300);
-    EXPECT_DOUBLE_EQ(FitRect(QRect(0, 0, 200, 200), large), 0.5);
-    EXPECT_EQ(large, QRect(0, 25, 200, 150));
-
-    for (const QRect& client : {QRect(0, 0, 0, 100), QRect(0, 0, 100, 0)}) {
-        QRect kept(0, 0, 10, 10);
-        EXPECT_EQ(FitRect(client, kept), 0.0);
-        EXPECT_EQ(kept, QRect(0, 0, 10, 10));
-    }
-    QRect empty(0, 0, 0, 0);
-    EXPECT_EQ(FitRect(QRect(0, 0, 100, 100), empty), 0.0) << "an empty image has no ratio";
-
-    QRect small(0, 0, 10, 10);
-    EXPECT_EQ(CenterRect(QRect(0, 0, 101, 101), small), QPoint(50, 50));
-    EXPECT_EQ(small, QRect(45, 45, 10, 10)) << "(45, 45, 55, 55)";
 }
 
 } // namespace
