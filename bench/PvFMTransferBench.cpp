@@ -184,47 +184,11 @@ int RunTimed(const FmTransferRun& run, double& seconds, double& stallMs, int& co
     return result;
 }
 
-void Download(benchmark::State& state)
-{
-    fmtest::Environment env;
-    Phone phone;
-    if (!phone.open()) {
-        state.SkipWithError("the handset's port did not open");
-        return;
-    }
-    FmTransferRun run;
-    run.mode = FM_PHONE_TO_PC;
-    run.pcFolder = phone.pc().string();
-    run.phoneFolder.path = kPhoneFolder;
-    {
-        std::lock_guard lock(phone.files().mutex);
-        for (int i = 0; i < kFiles; ++i) {
-            handset::PhoneFile file;
-            file.path = std::string(kPhoneFolder) + "/" + Name(i);
-            file.bytes = FileBytes(i);
-            phone.files().files.push_back(file);
-            run.files.push_back({Name(i), uint32_t(kFileSize)});
-        }
-    }
-    double seconds = 0, stallMs = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kFiles; ++i)
-            fs::remove(phone.pc() / Name(i));
-        phone.handset().clearRequests();
-        int completed = 0;
-        const int result = RunTimed(run, seconds, stallMs, completed);
-        state.SetIterationTime(seconds);
-        bool same = true;
-        for (int i = 0; i < kFiles; ++i)
-            same = same && test::TempDir::readFile(phone.pc() / Name(i)) == FileBytes(i);
-        if (result != FM_RUN_DONE || completed != kFiles || !same || !env.Boxes().empty())
-            state.SkipWithError("the download failed");
-    }
-    std::lock_guard lock(phone.files().mutex);
-    Report(state, seconds, FloorSeconds(phone.handset().requests(), phone.files(), false), stallMs);
-}
+std::string PhonePath(int i) { return std::string(kPhoneFolder) + "/" + Name(i); }
 
-void Upload(benchmark::State& state)
+// Down puts the files on the phone first, up on the PC; each run starts with
+// the target side empty of them and ends with every file compared.
+void Transfer(benchmark::State& state, FM_FILE_TRANSFER_MODE mode)
 {
     fmtest::Environment env;
     Phone phone;
@@ -232,43 +196,60 @@ void Upload(benchmark::State& state)
         state.SkipWithError("the handset's port did not open");
         return;
     }
+    const bool upload = mode == FM_PC_TO_PHONE;
     FmTransferRun run;
-    run.mode = FM_PC_TO_PHONE;
+    run.mode = mode;
+    run.pcFolder = phone.pc().string();
     run.phoneFolder.path = kPhoneFolder;
     run.phoneFolder.fileTypes = {GSM_FILE_ALL};
     run.phoneFolder.maxNameLength = 32;
     for (int i = 0; i < kFiles; ++i) {
-        const fs::path file = phone.pc() / Name(i);
-        test::TempDir::writeFile(file, FileBytes(i));
-        run.files.push_back({file.string(), uint32_t(kFileSize)});
+        if (upload) {
+            test::TempDir::writeFile(phone.pc() / Name(i), FileBytes(i));
+            run.files.push_back({(phone.pc() / Name(i)).string(), uint32_t(kFileSize)});
+        } else {
+            handset::PhoneFile file;
+            file.path = PhonePath(i);
+            file.bytes = FileBytes(i);
+            std::lock_guard lock(phone.files().mutex);
+            phone.files().files.push_back(file);
+            run.files.push_back({Name(i), uint32_t(kFileSize)});
+        }
     }
+    const auto clearTarget = [&] {
+        std::lock_guard lock(phone.files().mutex);
+        for (int i = 0; i < kFiles; ++i)
+            if (upload)
+                std::erase_if(phone.files().files, [&](const handset::PhoneFile& f) { return f.path == PhonePath(i); });
+            else
+                fs::remove(phone.pc() / Name(i));
+    };
+    const auto arrived = [&](int i) {
+        if (!upload)
+            return test::TempDir::readFile(phone.pc() / Name(i)) == FileBytes(i);
+        std::lock_guard lock(phone.files().mutex);
+        const handset::PhoneFile* file = phone.files().file(PhonePath(i));
+        return file && file->bytes == FileBytes(i);
+    };
     double seconds = 0, stallMs = 0;
     for (auto _ : state) {
-        {
-            std::lock_guard lock(phone.files().mutex);
-            std::erase_if(phone.files().files, [](const handset::PhoneFile& f) { return f.path.rfind("/Other/file", 0) == 0; });
-        }
+        clearTarget();
         phone.handset().clearRequests();
         int completed = 0;
         const int result = RunTimed(run, seconds, stallMs, completed);
         state.SetIterationTime(seconds);
         bool same = true;
-        {
-            std::lock_guard lock(phone.files().mutex);
-            for (int i = 0; i < kFiles; ++i) {
-                const handset::PhoneFile* file = phone.files().file(std::string(kPhoneFolder) + "/" + Name(i));
-                same = same && file && file->bytes == FileBytes(i);
-            }
-        }
+        for (int i = 0; i < kFiles; ++i)
+            same = same && arrived(i);
         if (result != FM_RUN_DONE || completed != kFiles || !same || !env.Boxes().empty())
-            state.SkipWithError("the upload failed");
+            state.SkipWithError("the transfer failed");
     }
     std::lock_guard lock(phone.files().mutex);
-    Report(state, seconds, FloorSeconds(phone.handset().requests(), phone.files(), true), stallMs);
+    Report(state, seconds, FloorSeconds(phone.handset().requests(), phone.files(), upload), stallMs);
 }
 
-BENCHMARK(Download)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Upload)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Transfer, Download, FM_PHONE_TO_PC)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Transfer, Upload, FM_PC_TO_PHONE)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
