@@ -199,11 +199,10 @@ void COrgNoteDlg::OnOK()
     }
     auto item = m_kind.make(storage);
     FillItem(*item);
-    COrganizerItem* added = item.get();
-    if (!phonework::Run([&] { return CPvItem::Save(item); }, phonework::IsPhoneSide(storage)))
-        return;
-    m_pItem = added;
-    EndDialog(IDOK);
+    if (auto* added = phonework::SaveNew(std::move(item))) {
+        m_pItem = added;
+        EndDialog(IDOK);
+    }
 }
 
 void COrgNoteDlg::Online()

@@ -162,11 +162,10 @@ void CToDoDlg::OnOK()
     const STORAGE storage = IsOnline() ? GetStorage() : STORAGE_PC;
     auto item = std::make_unique<CToDoListItem>(storage);
     FillItem(*item);
-    CToDoListItem* added = item.get();
-    if (!phonework::Run([&] { return CPvItem::Save(item); }, phonework::IsPhoneSide(storage)))
-        return;
-    m_pItem = added;
-    EndDialog(IDOK);
+    if (auto* added = phonework::SaveNew(std::move(item))) {
+        m_pItem = added;
+        EndDialog(IDOK);
+    }
 }
 
 void CToDoDlg::Online()
