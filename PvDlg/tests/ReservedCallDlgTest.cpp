@@ -91,6 +91,39 @@ TEST_F(ReservedCallPhone, APcContactOrTypingLeavesNoName)
     EXPECT_EQ(pc[0]->GetName(), "");
 }
 
+TEST_F(ReservedCallPhone, AnEditThePhoneRefusesKeepsTheListedEntryAsItWas)
+{
+    auto item = std::make_unique<CReservedCallItem>(STORAGE_PHONE);
+    item->SetPhone(CTelephone("0301"));
+    item->SetName("Anna");
+    item->SetMemo("Call back");
+    CReservedCallItem* listed = item.get();
+    ASSERT_TRUE(CPvItem::Save(item));
+    // The phone answers the write of the new values "memory full".
+    handset().addRule(handset::Rule::cmeError("AT+RCXW=", 20));
+    CReservedCallDlg dialog;
+    dialog.SetOpenMode(CReservedCallDlg::OPEN_EDIT);
+    dialog.SetStorageType(STORAGE_PHONE);
+    dialog.SetItemToEdit(listed);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(number(dialog)->GetWindowText(), "0301");
+    EXPECT_EQ(number(dialog)->GetPhoneName(), "Anna") << "the edited entry's contact is shown";
+    EXPECT_FALSE(dialog.GetDlgItem(pvdlg::IDC_RVC_PC)->isEnabled()) << "an edit stays in its store";
+    QWidget* memo = dialog.GetDlgItem(pvdlg::IDC_RVC_MEMO);
+    QApplication::setActiveWindow(&dialog);
+    memo->setFocus();
+    test::pumpUntil([&] { return memo->hasFocus(); }, std::chrono::milliseconds(500));
+    QTest::keyClick(memo, Qt::Key_End);
+    QTest::keyClicks(memo, " soon");
+    QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays with what the user typed";
+    EXPECT_EQ(boxes(), std::vector<std::string>{DataEnvironment::text(textid::IDS_SAVE_REFUSED)});
+    ASSERT_TRUE(CReservedCall::Instance().IsIn(listed));
+    EXPECT_EQ(listed->GetMemo(), "Call back");
+    EXPECT_EQ(listed->GetName(), "Anna");
+    EXPECT_EQ(std::string(listed->GetPhone()), "0301");
+}
+
 TEST_F(ReservedCallPhone, ShowsTheReservedCallCapacityAndLooksRight)
 {
     RVC_STORAGE_INFO info{0, 0, 0, 0, 0};
