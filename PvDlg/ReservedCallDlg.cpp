@@ -5,6 +5,7 @@
 #include "PvData/DataInterface.h"
 #include "PvData/Organizer.h"
 #include "Platform/Ui/Format.h"
+#include "Platform/Win/CodePage.h"
 #include "Resources/TextIds.h"
 
 namespace {
@@ -61,7 +62,7 @@ void CReservedCallDlg::InitOwnFields(const COrganizerItem& item)
     m_phone = call.GetPhone();
     m_number = m_phone;
     m_name = call.GetName();
-    m_editNumber.SetPhoneName(m_name);
+    ShowContactName();
     m_editNumber.SetWindowText(m_number);
 }
 
@@ -107,7 +108,7 @@ void CReservedCallDlg::OnSelPhoneNum()
                 m_editNumber.SetPhoneName(std::nullopt);
             } else {
                 m_name = picker.GetSelName();
-                m_editNumber.SetPhoneName(m_name);
+                ShowContactName();
             }
             m_editNumber.setFocus();
             m_editNumber.SetWindowText(m_number);
@@ -115,6 +116,15 @@ void CReservedCallDlg::OnSelPhoneNum()
     }
     const int end = static_cast<int>(m_editNumber.Display().size());
     m_editNumber.SetSel(end, end);
+}
+
+void CReservedCallDlg::ShowContactName()
+{
+    // The field's name is in the system's code page; no name, the number itself.
+    if (m_name.empty())
+        m_editNumber.SetPhoneName(std::nullopt);
+    else
+        m_editNumber.SetPhoneName(codepage::Utf8ToAnsi(m_name));
 }
 
 void CReservedCallDlg::OnEnChangePhoneNo()

@@ -28,6 +28,7 @@ protected:
 private:
     void OnSelPhoneNum();
     void OnEnChangePhoneNo();
+    void ShowContactName();
 
     std::string m_name;
     std::string m_number;
