@@ -33,6 +33,14 @@ COleDateTime COrgNoteDlg::AlarmMoment(const COleDateTime& day, const COleDateTim
     return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.GetHour(), time.GetMinute(), 0);
 }
 
+bool COrgNoteDlg::TellFullStore(CPvDialog& dialog, const ORG_STORAGE_INFO& info)
+{
+    if (info.total != 0 && info.used < info.total)
+        return false;
+    dialog.MessageBox(info.total == 0 ? textid::IDS_ORG_NOT_LOADED : textid::IDS_STORE_FULL, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
 STORAGE COrgNoteDlg::GetStorageType()
 {
     if (!IsOnline())
@@ -109,12 +117,8 @@ bool COrgNoteDlg::IsMemoryFull()
         return false;
     ORG_STORAGE_INFO info{0, 0, 0};
     m_kind.storageInfo(STORAGE_PHONE, info, false);
-    if (info.total == 0)
-        MessageBox(textid::IDS_ORG_NOT_LOADED, MB_OK | MB_ICONINFORMATION);
-    else if (info.used < info.total)
+    if (!TellFullStore(*this, info))
         return false;
-    else
-        MessageBox(textid::IDS_STORE_FULL, MB_OK | MB_ICONINFORMATION);
     if (HasWindow())
         CheckRadioButton(m_kind.pc);
     m_storage = STORAGE_PC;

@@ -48,6 +48,9 @@ public:
     // The alarm's moment: the event's day at the alarm's hour and minute;
     // invalid when either is.
     static COleDateTime AlarmMoment(const COleDateTime& day, const COleDateTime& time);
+    // Whether the phone's store has no room for a new entry (or was not
+    // loaded); either is told to the user.
+    static bool TellFullStore(CPvDialog& dialog, const ORG_STORAGE_INFO& info);
 
 protected:
     COrgNoteDlg(const OrgNoteKind& kind, QWidget* parent);

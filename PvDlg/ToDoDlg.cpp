@@ -99,12 +99,8 @@ bool CToDoDlg::IsMemoryFull()
         return false;
     ORG_STORAGE_INFO info{0, 0, 0};
     GetTdlStorageInfo(STORAGE_PHONE, info, false);
-    if (info.total == 0)
-        MessageBox(textid::IDS_ORG_NOT_LOADED, MB_OK | MB_ICONINFORMATION);
-    else if (info.used < info.total)
+    if (!COrgNoteDlg::TellFullStore(*this, info))
         return false;
-    else
-        MessageBox(textid::IDS_STORE_FULL, MB_OK | MB_ICONINFORMATION);
     SetStorage(STORAGE_PC);
     m_editSubject.setEnabled(true);
     return true;
