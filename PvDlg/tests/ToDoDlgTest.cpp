@@ -4,6 +4,7 @@
 #include "PvDlg/tests/DialogPhone.h"
 #include "PvDlg/tests/DlgSupport.h"
 #include "PvData/Organizer.h"
+#include "Platform/Ui/Format.h"
 #include "Resources/TextIds.h"
 #include "tests/support/Pump.h"
 
@@ -46,6 +47,28 @@ TEST_F(ToDoPhone, TheConstructorsStoreIsTheCheckedOne)
         EXPECT_EQ(dialog.GetDlgItem(pvdlg::IDC_TDL_SUBJECT)->isEnabled(), radio == pvdlg::IDC_TDL_PC) << storage;
         EXPECT_TRUE(dialog.IsDlgButtonChecked(pvdlg::IDC_TDL_ALARM_ON)) << "a new entry starts with its alarm on";
     }
+}
+
+TEST_F(ToDoPhone, ANewPhoneEntryWhileThePhonesListIsNotLoadedCloses)
+{
+    CToDoList::Instance().SetLoadState(STORAGE_PHONE, LOADSTATE_NOT_LOADED);
+    CToDoDlg dialog(STORAGE_PHONE, CToDoDlg::OPEN_ADD);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes(), std::vector<std::string>{DataEnvironment::text(textid::IDS_ORG_NOT_LOADED)});
+    EXPECT_EQ(dialog.GetStorage(), STORAGE_PC);
+}
+
+TEST_F(ToDoPhone, OfflineANewEntryGoesToThePc)
+{
+    CToDoDlg dialog(STORAGE_PHONE, CToDoDlg::OPEN_ADD);
+    ASSERT_TRUE(dialog.Create());
+    CPvDialog::SetOnlineFlag(false);
+    SendMessage(dialog.GetSafeHwnd(), WM_OFFLINE, 0, 0);
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(pvdlg::IDC_TDL_PC));
+    EXPECT_FALSE(dialog.GetDlgItem(pvdlg::IDC_TDL_PHONE)->isEnabled());
+    EXPECT_TRUE(dialog.GetDlgItem(pvdlg::IDC_TDL_SUBJECT)->isEnabled());
+    EXPECT_EQ(dialog.GetDlgItem(pvdlg::IDC_TDL_CAPACITY)->property("text").toString().toStdString(),
+              ui::FormatResourceText(textid::IDS_STORE_CAPACITY, {0}));
 }
 
 TEST_F(ToDoPhone, ANewPhoneEntryIsSavedWithoutASubject)
