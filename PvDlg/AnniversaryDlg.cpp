@@ -10,7 +10,7 @@ const OrgNoteKind kAnniversary{
     pvdlg::IDC_ANN_ALARM_ON, pvdlg::IDC_ANN_ALARM_OFF, pvdlg::IDC_ANN_PHONE, pvdlg::IDC_ANN_PC,
     pvdlg::IDC_ANN_SUBJECT, pvdlg::IDC_ANN_MEMO, pvdlg::IDC_ANN_CAPACITY,
     true, true, GetAnnStorageInfo,
-    [](STORAGE s) -> std::unique_ptr<COrganizerNoteItem> { return std::make_unique<CAnniversaryItem>(s); }};
+    [](STORAGE s) -> std::unique_ptr<COrganizerItem> { return std::make_unique<CAnniversaryItem>(s); }};
 
 } // namespace
 

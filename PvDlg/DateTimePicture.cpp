@@ -1,5 +1,9 @@
 #include "PvDlg/DateTimePicture.h"
 
+#include "PvData/DataInterface.h"
+#include "Platform/Ui/JobRunner.h"
+
+#include <QDateTimeEdit>
 #include <QLocale>
 
 namespace datepicture {
@@ -72,6 +76,38 @@ QString BuildDateTimePicture(int dateFormat, const LocaleParts& locale, bool tim
     default: date = "dd" + d + "MM" + d + "yyyy"; break;
     }
     return dateOnly ? date : date + gap + time;
+}
+
+QDateTime ToQt(const COleDateTime& t)
+{
+    if (t.GetStatus() != COleDateTime::valid)
+        return QDateTime();
+    return QDateTime(QDate(t.GetYear(), t.GetMonth(), t.GetDay()), QTime(t.GetHour(), t.GetMinute(), t.GetSecond()));
+}
+
+COleDateTime FromQt(const QDateTime& t)
+{
+    if (!t.isValid()) {
+        COleDateTime invalid;
+        invalid.SetStatus(COleDateTime::invalid);
+        return invalid;
+    }
+    return COleDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                        t.time().second());
+}
+
+void SetPickerPictures(QDateTimeEdit& main, QDateTimeEdit& alarm, bool dateOnly, bool online)
+{
+    // The phone's date order may still have to be asked: not on this thread.
+    int dateFormat = GSM_DATEFMT_DMY;
+    try {
+        ui::CJobRunner runner;
+        runner.Run([&](ui::CJob&) { dateFormat = online ? GetPhoneDateFormat() : GSM_DATEFMT_DMY; });
+    } catch (...) {
+    }
+    const auto locale = SystemLocaleParts();
+    main.setDisplayFormat(BuildDateTimePicture(dateFormat, locale, false, dateOnly));
+    alarm.setDisplayFormat(BuildDateTimePicture(dateFormat, locale, true, false));
 }
 
 } // namespace datepicture

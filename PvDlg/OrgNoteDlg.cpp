@@ -6,32 +6,12 @@
 #include "PvData/DataInterface.h"
 #include "PvData/Organizer.h"
 #include "Platform/Ui/Format.h"
-#include "Platform/Ui/JobRunner.h"
 #include "Resources/TextIds.h"
 
 #include <QDateTimeEdit>
 
-namespace {
-
-QDateTime ToQt(const COleDateTime& t)
-{
-    if (t.GetStatus() != COleDateTime::valid)
-        return QDateTime();
-    return QDateTime(QDate(t.GetYear(), t.GetMonth(), t.GetDay()), QTime(t.GetHour(), t.GetMinute(), t.GetSecond()));
-}
-
-COleDateTime FromQt(const QDateTime& t)
-{
-    if (!t.isValid()) {
-        COleDateTime invalid;
-        invalid.SetStatus(COleDateTime::invalid);
-        return invalid;
-    }
-    return COleDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                        t.time().second());
-}
-
-} // namespace
+using datepicture::FromQt;
+using datepicture::ToQt;
 
 COrgNoteDlg::COrgNoteDlg(const OrgNoteKind& kind, QWidget* parent)
     : CPvDialog(kind.templateId, kind.headerIcon, parent), m_kind(kind)
@@ -53,6 +33,14 @@ COleDateTime COrgNoteDlg::AlarmMoment(const COleDateTime& day, const COleDateTim
     return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.GetHour(), time.GetMinute(), 0);
 }
 
+bool COrgNoteDlg::TellFullStore(CPvDialog& dialog, const ORG_STORAGE_INFO& info)
+{
+    if (info.total != 0 && info.used < info.total)
+        return false;
+    dialog.MessageBox(info.total == 0 ? textid::IDS_ORG_NOT_LOADED : textid::IDS_STORE_FULL, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
 STORAGE COrgNoteDlg::GetStorageType()
 {
     if (!IsOnline())
@@ -62,8 +50,10 @@ STORAGE COrgNoteDlg::GetStorageType()
 
 BOOL COrgNoteDlg::OnInitDialog()
 {
-    SubclassDlgItem(m_kind.subject, m_editSubject);
+    if (m_kind.subject)
+        SubclassDlgItem(m_kind.subject, m_editSubject);
     SubclassDlgItem(m_kind.memo, m_editMemo);
+    SubclassOwnControls();
     m_editMemo.SetMultiLine(true);
     m_editMemo.setMinimumHeight(m_editMemo.fontMetrics().lineSpacing() * 3);
     CPvDialog::OnInitDialog();
@@ -78,7 +68,9 @@ BOOL COrgNoteDlg::OnInitDialog()
         m_alarmTime = m_pItem->GetAlarmTime();
         m_date = m_pItem->GetDate();
         m_memo = m_pItem->GetMemo();
-        m_subject = m_pItem->GetSubject();
+        if (const auto* note = dynamic_cast<const COrganizerNoteItem*>(m_pItem))
+            m_subject = note->GetSubject();
+        InitOwnFields(*m_pItem);
     }
     ToControls();
     const bool phone = IsOnline() && m_storage == STORAGE_PHONE;
@@ -91,18 +83,8 @@ BOOL COrgNoteDlg::OnInitDialog()
     EnableDlgItem(m_kind.alarmTime, IsAlarmOn());
     DisplayMaxCount();
     SetFieldLength();
-    // The phone's date order may still have to be asked: not on this thread.
-    int dateFormat = GSM_DATEFMT_DMY;
-    try {
-        ui::CJobRunner runner;
-        runner.Run([&](ui::CJob&) { dateFormat = IsOnline() ? GetPhoneDateFormat() : GSM_DATEFMT_DMY; });
-    } catch (...) {
-    }
-    const auto locale = datepicture::SystemLocaleParts();
-    Item<QDateTimeEdit>(m_kind.date)
-        ->setDisplayFormat(datepicture::BuildDateTimePicture(dateFormat, locale, false, m_kind.dateOnly));
-    Item<QDateTimeEdit>(m_kind.alarmTime)
-        ->setDisplayFormat(datepicture::BuildDateTimePicture(dateFormat, locale, true, false));
+    datepicture::SetPickerPictures(*Item<QDateTimeEdit>(m_kind.date), *Item<QDateTimeEdit>(m_kind.alarmTime),
+                                   m_kind.dateOnly, IsOnline());
     return TRUE;
 }
 
@@ -135,12 +117,8 @@ bool COrgNoteDlg::IsMemoryFull()
         return false;
     ORG_STORAGE_INFO info{0, 0, 0};
     m_kind.storageInfo(STORAGE_PHONE, info, false);
-    if (info.total == 0)
-        MessageBox(textid::IDS_ORG_NOT_LOADED, MB_OK | MB_ICONINFORMATION);
-    else if (info.used < info.total)
+    if (!TellFullStore(*this, info))
         return false;
-    else
-        MessageBox(textid::IDS_STORE_FULL, MB_OK | MB_ICONINFORMATION);
     if (HasWindow())
         CheckRadioButton(m_kind.pc);
     m_storage = STORAGE_PC;
@@ -162,6 +140,7 @@ void COrgNoteDlg::SetFieldLength()
     m_kind.storageInfo(GetStorageType(), info, false);
     m_editMemo.SetMaxLength(static_cast<int>(info.limit));
     m_editSubject.SetMaxLength(kSubjectLength);
+    SetOwnFieldLength();
 }
 
 void COrgNoteDlg::DisplayMaxCount()
@@ -172,53 +151,62 @@ void COrgNoteDlg::DisplayMaxCount()
     SetDlgItemText(m_kind.capacity, ui::FormatResourceText(textid::IDS_STORE_CAPACITY, {int(info.total)}));
 }
 
-void COrgNoteDlg::FillItem(COrganizerNoteItem& item) const
+void COrgNoteDlg::FillItem(COrganizerItem& item) const
 {
     item.SetAlarmFlag(IsAlarmOn());
     item.SetDate(m_date);
     item.SetAlarmTime(AlarmMoment(m_date, m_alarmTime));
     item.SetMemo(m_memo);
-    item.SetSubject(item.GetStorage() == STORAGE_PC ? m_subject : std::string());
+    if (auto* note = dynamic_cast<COrganizerNoteItem*>(&item))
+        note->SetSubject(item.GetStorage() == STORAGE_PC ? m_subject : std::string());
+    FillOwnFields(item);
+}
+
+void COrgNoteDlg::CopyValues(COrganizerItem& to, const COrganizerItem& from)
+{
+    to.SetAlarmFlag(from.GetAlarmFlag());
+    to.SetDate(from.GetDate());
+    to.SetAlarmTime(from.GetAlarmTime());
+    to.SetMemo(from.GetMemo());
+    auto* toNote = dynamic_cast<COrganizerNoteItem*>(&to);
+    const auto* fromNote = dynamic_cast<const COrganizerNoteItem*>(&from);
+    if (toNote && fromNote)
+        toNote->SetSubject(fromNote->GetSubject());
+    auto* toCall = dynamic_cast<CReservedCallItem*>(&to);
+    const auto* fromCall = dynamic_cast<const CReservedCallItem*>(&from);
+    if (toCall && fromCall) {
+        toCall->SetName(fromCall->GetName());
+        toCall->SetPhone(fromCall->GetPhone());
+    }
 }
 
 void COrgNoteDlg::OnOK()
 {
     ToStrings();
     const STORAGE storage = GetStorageType();
-    if (storage == STORAGE_PC && m_subject.empty()) {
+    if (m_kind.subject && storage == STORAGE_PC && m_subject.empty()) {
         MessageBox(textid::IDS_NO_SUBJECT, MB_OK | MB_ICONINFORMATION);
         m_editSubject.setFocus();
         return;
     }
+    if (!CheckOwnFields())
+        return;
     if (m_openMode == OPEN_EDIT && m_pItem) {
         const auto kept = m_kind.make(m_pItem->GetStorage());
-        COrganizerNoteItem& old = *kept;
-        old.SetAlarmFlag(m_pItem->GetAlarmFlag());
-        old.SetDate(m_pItem->GetDate());
-        old.SetAlarmTime(m_pItem->GetAlarmTime());
-        old.SetMemo(m_pItem->GetMemo());
-        old.SetSubject(m_pItem->GetSubject());
-        COrganizerNoteItem* listed = m_pItem;
+        CopyValues(*kept, *m_pItem);
+        COrganizerItem* listed = m_pItem;
         const bool saved = phonework::SaveEdited(
-            *listed, [&] { FillItem(*listed); },
-            [&] {
-                listed->SetAlarmFlag(old.GetAlarmFlag());
-                listed->SetDate(old.GetDate());
-                listed->SetAlarmTime(old.GetAlarmTime());
-                listed->SetMemo(old.GetMemo());
-                listed->SetSubject(old.GetSubject());
-            });
+            *listed, [&] { FillItem(*listed); }, [&] { CopyValues(*listed, *kept); });
         if (saved)
             EndDialog(IDOK);
         return;
     }
     auto item = m_kind.make(storage);
     FillItem(*item);
-    COrganizerNoteItem* added = item.get();
-    if (!phonework::Run([&] { return CPvItem::Save(item); }, phonework::IsPhoneSide(storage)))
-        return;
-    m_pItem = added;
-    EndDialog(IDOK);
+    if (auto* added = phonework::SaveNew(std::move(item))) {
+        m_pItem = added;
+        EndDialog(IDOK);
+    }
 }
 
 void COrgNoteDlg::Online()

@@ -1,9 +1,9 @@
 #pragma once
-// The schedule and anniversary entries: a date (with or without its time),
-// its alarm, the store (PC or phone) and the texts. OK checks first and then
-// saves: a new entry passes to the collection, an edit changes the listed
-// entry only when the store took it. The two differ only in what their table
-// row says.
+// The schedule, anniversary and reserved-call entries: a date (with or
+// without its time), its alarm, the store (PC or phone) and the texts. OK
+// checks first and then saves: a new entry passes to the collection, an edit
+// changes the listed entry only when the store took it. They differ in what
+// their table row says; the reserved call adds its number through the hooks.
 #include "PvDlg/PvDlgApi.h"
 
 #include "PvData/Types.h"
@@ -16,16 +16,18 @@
 #include <memory>
 #include <string>
 
-class COrganizerNoteItem;
+class COrganizerItem;
 
 // What sets one kind of note dialog apart.
 struct OrgNoteKind {
     UINT templateId, headerIcon;
-    UINT date, alarmTime, alarmOn, alarmOff, phone, pc, subject, memo, capacity;
+    UINT date, alarmTime, alarmOn, alarmOff, phone, pc;
+    UINT subject;             // 0: the kind keeps no subject
+    UINT memo, capacity;
     bool dateOnly;            // the main picker shows the date alone
     bool checkOnlyOnline;     // the start-up memory check runs only while online
     LOADSTATE (*storageInfo)(STORAGE, ORG_STORAGE_INFO&, bool);
-    std::unique_ptr<COrganizerNoteItem> (*make)(STORAGE);
+    std::unique_ptr<COrganizerItem> (*make)(STORAGE);
 };
 
 class PVDLG_API COrgNoteDlg : public CPvDialog {
@@ -46,6 +48,9 @@ public:
     // The alarm's moment: the event's day at the alarm's hour and minute;
     // invalid when either is.
     static COleDateTime AlarmMoment(const COleDateTime& day, const COleDateTime& time);
+    // Whether the phone's store has no room for a new entry (or was not
+    // loaded); either is told to the user.
+    static bool TellFullStore(CPvDialog& dialog, const ORG_STORAGE_INFO& info);
 
 protected:
     COrgNoteDlg(const OrgNoteKind& kind, QWidget* parent);
@@ -55,7 +60,19 @@ protected:
     void Online() override;
     void Offline() override;
 
-    COrganizerNoteItem* m_pItem = nullptr;
+    // What a kind adds: its own controls, their values from the edited
+    // entry, their limits, their check before anything is saved, and their
+    // values into an entry.
+    virtual void SubclassOwnControls() {}
+    virtual void InitOwnFields(const COrganizerItem&) {}
+    virtual void SetOwnFieldLength() {}
+    virtual bool CheckOwnFields() { return true; }
+    virtual void FillOwnFields(COrganizerItem&) const {}
+
+    // The values an entry shows, copied from another of its kind.
+    static void CopyValues(COrganizerItem& to, const COrganizerItem& from);
+
+    COrganizerItem* m_pItem = nullptr;
 
 private:
     bool IsMemoryFull();
@@ -64,7 +81,7 @@ private:
     void DisplayMaxCount();
     void ToStrings();
     void ToControls();
-    void FillItem(COrganizerNoteItem& item) const;
+    void FillItem(COrganizerItem& item) const;
 
     const OrgNoteKind& m_kind;
     COleDateTime m_date;

@@ -6,9 +6,10 @@
 
 #include "PvData/Types.h"
 
-#include <functional>
+#include "PvData/Item.h"
 
-class CPvItem;
+#include <functional>
+#include <memory>
 
 namespace phonework {
 
@@ -27,6 +28,16 @@ PVDLG_API bool Run(const std::function<bool()>& work, bool phoneSide = true);
 inline bool IsPhoneSide(STORAGE storage)
 {
     return storage == STORAGE_PHONE || storage == STORAGE_SIM;
+}
+
+// Passes a new item to its collection on the job runner's thread; the item as
+// listed, or null when the save failed (the user was told why).
+template <class Item>
+Item* SaveNew(std::unique_ptr<Item> item)
+{
+    Item* added = item.get();
+    const bool phoneSide = IsPhoneSide(item->GetStorage());
+    return Run([&] { return CPvItem::Save(item); }, phoneSide) ? added : nullptr;
 }
 
 PVDLG_API bool SaveEdited(CPvItem& listed, const std::function<void()>& apply, const std::function<void()>& restore);

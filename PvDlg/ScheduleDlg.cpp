@@ -10,7 +10,7 @@ const OrgNoteKind kSchedule{
     pvdlg::IDC_SCH_ALARM_ON, pvdlg::IDC_SCH_ALARM_OFF, pvdlg::IDC_SCH_PHONE, pvdlg::IDC_SCH_PC,
     pvdlg::IDC_SCH_SUBJECT, pvdlg::IDC_SCH_MEMO, pvdlg::IDC_SCH_CAPACITY,
     false, false, GetSchStorageInfo,
-    [](STORAGE s) -> std::unique_ptr<COrganizerNoteItem> { return std::make_unique<CScheduleItem>(s); }};
+    [](STORAGE s) -> std::unique_ptr<COrganizerItem> { return std::make_unique<CScheduleItem>(s); }};
 
 } // namespace
 

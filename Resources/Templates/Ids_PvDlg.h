@@ -195,3 +195,48 @@ constexpr UINT IDC_ANN_SUBJECT_LABEL = 16661;
 constexpr UINT IDC_ANN_MEMO_LABEL = 16662;
 
 } // namespace pvdlg
+
+namespace pvdlg {
+
+// The reserved call.
+constexpr UINT IDD_RESERVED_CALL = 21248;
+constexpr UINT IDI_RESERVED_CALL = 2366;
+constexpr UINT IDC_RVC_ALARM_ON = 21249;
+constexpr UINT IDC_RVC_ALARM_OFF = 21250;
+constexpr UINT IDC_RVC_PHONE = 21251;
+constexpr UINT IDC_RVC_PC = 21252;
+constexpr UINT IDC_RVC_ALARM_TIME = 21253;
+constexpr UINT IDC_RVC_DATE = 21254;
+constexpr UINT IDC_RVC_MEMO = 21256;
+constexpr UINT IDC_RVC_NUMBER = 21257;
+constexpr UINT IDC_RVC_CAPACITY = 21265;
+constexpr UINT IDC_RVC_PICK = 21267;
+constexpr UINT IDC_RVC_DATE_LABEL = 21268;
+constexpr UINT IDC_RVC_ALARM_LABEL = 21269;
+constexpr UINT IDC_RVC_STORE_LABEL = 21270;
+constexpr UINT IDC_RVC_NUMBER_LABEL = 21271;
+constexpr UINT IDC_RVC_MEMO_LABEL = 21272;
+
+} // namespace pvdlg
+
+namespace pvdlg {
+
+// The to-do entry.
+constexpr UINT IDD_TODO = 22272;
+constexpr UINT IDI_TODO = 2370;
+constexpr UINT IDC_TDL_CAPACITY = 22281;
+constexpr UINT IDC_TDL_UNTIL = 22282;
+constexpr UINT IDC_TDL_ALARM_TIME = 22283;
+constexpr UINT IDC_TDL_SUBJECT = 22284;
+constexpr UINT IDC_TDL_MEMO = 22285;
+constexpr UINT IDC_TDL_ALARM_ON = 22286;
+constexpr UINT IDC_TDL_ALARM_OFF = 22287;
+constexpr UINT IDC_TDL_PHONE = 22288;
+constexpr UINT IDC_TDL_PC = 22289;
+constexpr UINT IDC_TDL_UNTIL_LABEL = 22290;
+constexpr UINT IDC_TDL_ALARM_LABEL = 22291;
+constexpr UINT IDC_TDL_STORE_LABEL = 22292;
+constexpr UINT IDC_TDL_SUBJECT_LABEL = 22293;
+constexpr UINT IDC_TDL_MEMO_LABEL = 22294;
+
+} // namespace pvdlg
