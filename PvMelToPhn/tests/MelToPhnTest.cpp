@@ -285,9 +285,11 @@ TEST_F(MelToPhnTest, PlayStopAndTheEndOfTheMelody)
     buffer_->Release();
     ClickControl(*dialog, IDC_MEL_PLAY);
     EXPECT_TRUE(dialog->Animation().IsPlaying());
-    ASSERT_TRUE(test::pumpUntil([&] { return Enabled(*dialog, IDC_MEL_PLAY); }, test::kHandsetWait));
+    // Waited for together: a slot-list read that ends meanwhile enables its
+    // controls first and sets the two buttons right after.
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return Enabled(*dialog, IDC_MEL_PLAY) && !Enabled(*dialog, IDC_MEL_STOP); }, test::kHandsetWait));
     EXPECT_TRUE(buffer_->Drained());
-    EXPECT_FALSE(Enabled(*dialog, IDC_MEL_STOP));
     EXPECT_FALSE(dialog->Animation().IsPlaying());
     EXPECT_EQ(dialog->Animation().CurrentFrame(), 0);
 }
