@@ -25,7 +25,7 @@ void SetStatusText(UINT id)
         return;
     std::string text;
     LoadLocaleString(text, id);
-    SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>(&text), 0);
+    SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>(text.c_str()), 0);
 }
 
 int PvDataMessageBox(UINT id, UINT type, const char* fallback)

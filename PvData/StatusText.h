@@ -8,8 +8,8 @@
 
 #include <string>
 
-// Sent to the main window with wParam the address of the text (UTF-8,
-// std::string, valid during the call) and lParam 0.
+// Sent to the main window with wParam the text (UTF-8, const char*, valid
+// during the call; the frame copies it) and lParam 0, as the dialogs send it.
 constexpr UINT WM_SETSTATUSTEXT = 0x50F;
 
 // The window that shows the status texts (the main frame); 0 for none.

@@ -178,7 +178,7 @@ TEST_F(PcCollection, AddsAndRewritesShowTheirStatusText)
     std::vector<std::string> shown;
     CFunctionTarget frame([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == WM_SETSTATUSTEXT)
-            shown.push_back(*reinterpret_cast<const std::string*>(wParam));
+            shown.emplace_back(reinterpret_cast<const char*>(wParam));
         return 0;
     });
     PvDataSetStatusWindow(frame.GetSafeHwnd());
