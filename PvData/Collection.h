@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <list>
+#include <map>
 #include <memory>
 
 class PVDATA_API CPvCollection {
@@ -134,9 +135,24 @@ protected:
 
 private:
     friend class CPvDoc;
+    friend class CPvItem;
     int StateIndex(STORAGE storage) const;
 
+    // The ids of one store's listed items, with how many items hold each, and
+    // a cursor below which every id from 1 is held: the lowest free id is
+    // found from the cursor on, so a run of adds costs a step each.
+    struct IdIndex {
+        std::map<long, unsigned> held;
+        mutable long heldBelow = 1;
+    };
+    // Counts the item's ids in (or out of) the index of its store.
+    void IndexIds(const CPvItem& item, bool in);
+    // Lists an item (index and back link) or takes it off the list's books.
+    void Listed(CPvItem& item);
+    void Unlisted(CPvItem& item);
+
     ItemList m_items;
+    std::map<STORAGE, IdIndex> m_ids;
     STORAGE m_served = STORAGE_NONE;
     UINT m_addedText;
     UINT m_savedText;
