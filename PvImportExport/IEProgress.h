@@ -5,6 +5,7 @@
 
 #include "PvData/Collection.h"
 #include "PvData/Item.h"
+#include "PvData/StatusText.h"
 #include "Platform/Win/Window.h"
 
 #include <memory>
@@ -37,10 +38,14 @@ private:
 struct Tally {
     int saved = 0;
     int failed = 0;
+    // The data library's notices on the rows after its first, not shown.
+    int unshown = 0;
 };
 
 // Hands the new items of one import to their collection and store; a refusal
-// (or a phone error) counts as failed, the item is then dropped.
+// (or a phone error) counts as failed, the item is then dropped. The data
+// library's first notice on a row is shown; the later ones are counted into
+// the tally.
 //
 // Each item is made with its identifier, the lowest free one of the PC store
 // as the collection would give it. The collection finds that by going through
@@ -61,9 +66,11 @@ private:
     std::set<long> m_used;
     long m_next = 1;
     Tally m_tally;
+    PvDataNoticeRun m_notices;
 };
 
-// Tells the user how many rows were saved and how many were not.
+// Tells the user how many rows were saved and how many were not, and how many
+// notices were not shown.
 void ReportTally(const Tally& tally);
 
 } // namespace ieimport
