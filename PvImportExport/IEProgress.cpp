@@ -8,7 +8,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace ieimport {
 
@@ -32,26 +31,8 @@ void Progress::EndWithDestroy() const
     SendMessage(m_window, WM_DESTROY, 0, 0);
 }
 
-NewItems::NewItems(const CPvCollection& collection)
-{
-    std::vector<long> ids;
-    for (const auto& item : collection.Items()) {
-        if (item->GetStorage() == STORAGE_PC)
-            item->AppendIds(ids);
-    }
-    m_used.insert(ids.begin(), ids.end());
-    Advance();
-}
-
-void NewItems::Advance()
-{
-    while (m_used.count(m_next))
-        ++m_next;
-}
-
 void NewItems::Save(std::unique_ptr<CPvItem> item)
 {
-    const long id = item->PeekID();
     bool saved = false;
     {
         CPvDataNoticeScope notices(m_notices);
@@ -62,11 +43,6 @@ void NewItems::Save(std::unique_ptr<CPvItem> item)
         }
     }
     m_tally.unshown = m_notices.held;
-    // A refused row leaves its identifier free for the next one.
-    if (saved) {
-        m_used.insert(id);
-        Advance();
-    }
     ++(saved ? m_tally.saved : m_tally.failed);
 }
 

@@ -9,7 +9,6 @@
 #include "Platform/Win/Window.h"
 
 #include <memory>
-#include <set>
 
 // Sent to the import progress window: lParam the number of rows done, or the
 // number of rows to come.
@@ -48,23 +47,17 @@ struct Tally {
 // the tally.
 //
 // Each item is made with its identifier, the lowest free one of the PC store
-// as the collection would give it. The collection finds that by going through
-// every identifier it holds, once per item, which makes an import of
-// thousands of rows take seconds; here the identifiers in use are gathered
-// once per run, and only the import adds to them meanwhile.
+// as the collection gives it; a refused row leaves it free for the next one.
 class NewItems {
 public:
-    explicit NewItems(const CPvCollection& collection);
+    explicit NewItems(const CPvCollection& collection) : m_collection(collection) {}
     // The identifier the next item is made with.
-    long NextId() const { return m_next; }
+    long NextId() const { return m_collection.NewItemID(STORAGE_PC); }
     void Save(std::unique_ptr<CPvItem> item);
     const Tally& Counts() const { return m_tally; }
 
 private:
-    void Advance();
-
-    std::set<long> m_used;
-    long m_next = 1;
+    const CPvCollection& m_collection;
     Tally m_tally;
     PvDataNoticeRun m_notices;
 };
