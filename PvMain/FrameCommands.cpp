@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 using namespace framecmd;
@@ -460,6 +461,23 @@ void CFrameCommands::SendMsgFromPB()
         SendMsg(entry);
 }
 
+namespace {
+
+// A note dialog (schedule, anniversary, reserved call) in its mode over the
+// store, with the item it edits.
+template <typename Dialog, typename Item = std::nullptr_t>
+int RunNote(COrgNoteDlg::OPEN_MODE mode, STORAGE storage, Item* item = nullptr)
+{
+    Dialog dialog;
+    dialog.SetOpenMode(mode);
+    if constexpr (!std::is_same_v<Item, std::nullptr_t>)
+        dialog.SetItemToEdit(item);
+    dialog.SetStorageType(storage);
+    return dialog.DoModal();
+}
+
+} // namespace
+
 void CFrameCommands::DoModalNewOrganizer()
 {
     CPvListView* view = m_host.ActiveView();
@@ -476,72 +494,43 @@ void CFrameCommands::DoModalNewOrganizer()
         return;
     TellingPhoneErrors(m_host.MainWindow(), [&] {
         const auto report = FullStoreReport(m_host.MainWindow());
-        int result = IDCANCEL;
         switch (category.GetType()) {
-        case 1: {
-            CScheduleDlg dialog;
-            dialog.SetOpenMode(COrgNoteDlg::OPEN_ADD);
-            dialog.SetStorageType(target);
-            result = dialog.DoModal();
+        case 1:
+            RunNote<CScheduleDlg>(COrgNoteDlg::OPEN_ADD, target);
             break;
-        }
         case 2: {
             CToDoDlg dialog(target, CToDoDlg::OPEN_ADD);
-            result = dialog.DoModal();
+            dialog.DoModal();
             break;
         }
-        case 3: {
-            CReservedCallDlg dialog;
-            dialog.SetOpenMode(COrgNoteDlg::OPEN_ADD);
-            dialog.SetStorageType(target);
-            result = dialog.DoModal();
+        case 3:
+            RunNote<CReservedCallDlg>(COrgNoteDlg::OPEN_ADD, target);
             break;
-        }
-        case 4: {
-            CAnniversaryDlg dialog;
-            dialog.SetOpenMode(COrgNoteDlg::OPEN_ADD);
-            dialog.SetStorageType(target);
-            result = dialog.DoModal();
+        case 4:
+            RunNote<CAnniversaryDlg>(COrgNoteDlg::OPEN_ADD, target);
             break;
-        }
         default:
             return;
         }
-        (void)result;
         m_host.UpdateAllViews();
     });
 }
 
-namespace {
-
-// One editor of a note kind: the dialog in edit mode over the item in its store.
-template <typename Dialog, typename Item>
-int EditNote(Item* item)
-{
-    Dialog dialog;
-    dialog.SetOpenMode(COrgNoteDlg::OPEN_EDIT);
-    dialog.SetItemToEdit(item);
-    dialog.SetStorageType(item->GetStorage());
-    return dialog.DoModal();
-}
-
-} // namespace
-
 void CFrameCommands::DoModalEditSchedule(CScheduleItem* item)
 {
-    if (item && EditNote<CScheduleDlg>(item) == IDOK)
+    if (item && RunNote<CScheduleDlg>(COrgNoteDlg::OPEN_EDIT, item->GetStorage(), item) == IDOK)
         m_host.UpdateAllViews();
 }
 
 void CFrameCommands::DoModalEditAnniversary(CAnniversaryItem* item)
 {
-    if (item && EditNote<CAnniversaryDlg>(item) == IDOK)
+    if (item && RunNote<CAnniversaryDlg>(COrgNoteDlg::OPEN_EDIT, item->GetStorage(), item) == IDOK)
         m_host.UpdateAllViews();
 }
 
 void CFrameCommands::DoModalEditReservedCall(CReservedCallItem* item)
 {
-    if (item && EditNote<CReservedCallDlg>(item) == IDOK)
+    if (item && RunNote<CReservedCallDlg>(COrgNoteDlg::OPEN_EDIT, item->GetStorage(), item) == IDOK)
         m_host.UpdateAllViews();
 }
 

@@ -13,6 +13,7 @@
 
 #include "Platform/Ui/Desktop.h"
 #include "Platform/Ui/Format.h"
+#include "PvData/Organizer.h"
 #include "PvData/Phonebook.h"
 #include "PvData/Sms.h"
 #include "PvMain/Languages.h"
@@ -516,6 +517,45 @@ TEST_F(CommandsOffline, ANewScheduleEntryGoesThroughTheCategoryToItsDialog)
     answers.Then([](QWidget* w) { cmdtest::ClickDialogButton(w, IDCANCEL); });
     ASSERT_TRUE(frame.Command(ID_NEW_ORGANIZER));
     EXPECT_EQ(answers.opened, (std::vector<std::string>{"COrgCategoryDlg", "CScheduleDlg"}));
+}
+
+TEST_F(CommandsOffline, EachSelectedOrganizerEntryOpensItsKindsDialogInTurn)
+{
+    const COleDateTime day(2026, 12, 24, 18, 0, 0);
+    auto schedule = std::make_unique<CScheduleItem>(STORAGE_PC);
+    schedule->SetDate(day);
+    schedule->SetSubject("Dinner");
+    auto anniversary = std::make_unique<CAnniversaryItem>(STORAGE_PC);
+    anniversary->SetDate(day);
+    anniversary->SetSubject("Wedding");
+    auto call = std::make_unique<CReservedCallItem>(STORAGE_PC);
+    call->SetDate(day);
+    call->SetName("Anna");
+    call->SetPhone(CTelephone("0301"));
+    auto todo = std::make_unique<CToDoListItem>(STORAGE_PC);
+    todo->SetSubject("Presents");
+    ASSERT_TRUE(CPvItem::Save(schedule));
+    ASSERT_TRUE(CPvItem::Save(anniversary));
+    ASSERT_TRUE(CPvItem::Save(call));
+    ASSERT_TRUE(CPvItem::Save(todo));
+    Frame frame(env);
+    frame.Show(kOrganizerView, 0);
+    ASSERT_EQ(frame.host.ActiveView()->model()->rowCount(), 4);
+    std::vector<std::string> expected;
+    for (const auto& row : frame.host.ActiveView()->Model().Rows()) {
+        CPvItem* item = row.item;
+        expected.push_back(dynamic_cast<CScheduleItem*>(item)      ? "CScheduleDlg"
+                           : dynamic_cast<CAnniversaryItem*>(item) ? "CAnniversaryDlg"
+                           : dynamic_cast<CReservedCallItem*>(item) ? "CReservedCallDlg"
+                                                                    : "CToDoDlg");
+    }
+    frame.SelectRows({0, 1, 2, 3});
+    ModalAnswers answers;
+    for (int i = 0; i < 4; ++i)
+        answers.Then([](QWidget* w) { cmdtest::ClickDialogButton(w, IDCANCEL); });
+    frame.commands.DoModalEditOrganizer();
+    EXPECT_EQ(answers.opened, expected);
+    EXPECT_TRUE(env.boxes.boxes.empty());
 }
 
 TEST_F(CommandsOffline, HelpOpensTheLanguagesFileOrSaysWhatIsMissing)
