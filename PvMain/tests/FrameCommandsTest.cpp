@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -493,6 +494,34 @@ TEST_F(CommandsOffline, MailFromAMessageGoesToItsSendersAddressWithItsText)
               "mailto:anna@example.org?body=See%20you%20at%208");
     EXPECT_EQ(urls.opened[1].toString(QUrl::FullyEncoded).toStdString(), "mailto:?body=Who%3F")
         << "a number nobody has: no address";
+}
+
+TEST_F(CommandsOffline, TheToolsOpenTheirWindowsModally)
+{
+    struct Case {
+        UINT id;
+        const char* window;
+    } cases[] = {
+        {ID_SETUP, "CSetupDlg"},
+        {ID_PRESET_MESSAGES, "CPreSetMsgDlg"},
+        {ID_IMAGE_SENDER, "CImgToPhnDlg"},
+        {ID_MELODY_SENDER, "CMelToPhnDlg"},
+        {ID_FILE_MANAGER, "CFileManagerDlg"},
+        {ID_LIVE_UPDATE, "CCurVerDlg"},
+        {ID_NEW_SMS, "CNewMsgDlg"},
+    };
+    Frame frame(env);
+    for (const Case& c : cases) {
+        ModalAnswers answers;
+        answers.Then([](QWidget* w) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+        ASSERT_TRUE(frame.Command(c.id)) << c.window;
+        EXPECT_EQ(answers.opened, std::vector<std::string>{c.window});
+    }
+    EXPECT_EQ(frame.host.closes, 0) << "an update closed unstarted leaves the program open";
+    EXPECT_TRUE(env.boxes.boxes.empty());
 }
 
 TEST_F(CommandsOffline, ANewOrganizerItemForTheSimKindDoesNothing)
