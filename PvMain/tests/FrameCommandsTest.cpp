@@ -100,9 +100,9 @@ TEST(CommandRules, EveryIdOfTheRange)
     const RuleCase cases[] = {
         {"the reloads are the frame's", Range(40961, 40965), online(3), Enabled(false)},
         {"ids without an action", {40960, 40973, 40981, 40986, 40989, 41028}, online(3), Enabled(false)},
-        {"always: setup, print setup, new entries, presets, help, update",
-         {40966, 40967, 40970, 40971, 40972, 41015, 41019, 41026, 41027}, none, Enabled(true)},
-        {"always, also without a view", {40966, 40970, 40971, 40972, 41015, 41019, 41026, 41027},
+        {"always: setup, print setup, new entries, presets, import/export, help, update",
+         {40966, 40967, 40970, 40971, 40972, 41015, 41019, 41022, 41026, 41027}, none, Enabled(true)},
+        {"always, also without a view", {40966, 40970, 40971, 40972, 41015, 41019, 41022, 41026, 41027},
          [](CommandContext& c) { c = CommandContext{}; }, Enabled(true)},
         {"print and preview need a view", {40968, 40969}, none, Enabled(true)},
         {"no view: no view command", {40968, 40969, 40974, 40975, 40976, 40977, 40978, 40979, 40980},
@@ -170,7 +170,6 @@ TEST(CommandRules, EveryIdOfTheRange)
         {"file manager online, model 2", {41023}, online(2), Enabled(false)},
         {"file manager online, model 3", {41023}, online(3), Enabled(true)},
         {"file manager online, model 8", {41023}, online(8), Enabled(true)},
-        {"import/export waits for the wizard", {41022}, none, Enabled(false)},
         {"internet access: no program", {41024}, none, Enabled(false)},
         {"internet access: its program", {41024}, [](CommandContext& c) { c.internetAccessExists = true; },
          Enabled(true)},
@@ -521,6 +520,18 @@ TEST_F(CommandsOffline, TheToolsOpenTheirWindowsModally)
         EXPECT_EQ(answers.opened, std::vector<std::string>{c.window});
     }
     EXPECT_EQ(frame.host.closes, 0) << "an update closed unstarted leaves the program open";
+    // The import/export wizard, closed at its first page: the views show what
+    // it may have imported.
+    {
+        ModalAnswers answers;
+        answers.Then([](QWidget* w) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+        const int updates = frame.host.updates;
+        ASSERT_TRUE(frame.Command(ID_IMPORT_EXPORT));
+        EXPECT_EQ(frame.host.updates, updates + 1);
+    }
     EXPECT_TRUE(env.boxes.boxes.empty());
 }
 
