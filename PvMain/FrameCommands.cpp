@@ -688,7 +688,8 @@ std::string CFrameCommands::HelpFilePath()
         lcid = GetThreadLocale();
     char folder[8];
     std::snprintf(folder, sizeof folder, "%04X", static_cast<unsigned>(lcid) & 0xFFFFu);
-    const std::filesystem::path base = m_helpFolder.empty() ? std::filesystem::current_path()
+    std::error_code error;
+    const std::filesystem::path base = m_helpFolder.empty() ? std::filesystem::current_path(error)
                                                             : std::filesystem::path(m_helpFolder);
     return (base / "Help" / folder / "index.html").string();
 }
