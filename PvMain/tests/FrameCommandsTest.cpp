@@ -19,6 +19,7 @@
 #include "PvMain/Languages.h"
 #include "PvMain/tests/FrameCommandsTestDialogs.h"
 #include "Resources/TextIds.h"
+#include "Resources/Templates/Ids_PvDlg.h"
 #include "VLMGSMAPI/Sms.h"
 #include "tests/support/Pump.h"
 
@@ -533,6 +534,52 @@ TEST_F(CommandsOffline, TheToolsOpenTheirWindowsModally)
         EXPECT_EQ(frame.host.updates, updates + 1);
     }
     EXPECT_TRUE(env.boxes.boxes.empty());
+}
+
+// The composer's recipients and text as the user sees them.
+std::pair<std::string, std::string> ComposerFields(QWidget* composer)
+{
+    const auto text = [composer](UINT id) {
+        QWidget* control = composer->findChild<QWidget*>(QStringLiteral("ctl_%1").arg(id));
+        return control ? control->property("windowText").toString().toStdString() : std::string("?");
+    };
+    return {text(pvdlg::IDC_MSG_RECIPIENTS), text(pvdlg::IDC_MSG_TEXT)};
+}
+
+TEST_F(CommandsOffline, TheComposerOpensInTheModeOfItsCommand)
+{
+    AddEntry(STORAGE_PC, "Anna", "0301234");
+    auto m = std::make_unique<CSMSItem>(STORAGE_PC);
+    m->SetPhone(CTelephone("0309876"), -1);
+    m->SetMessage("Hello");
+    m->SetType(SMSTYPE_REC_READ);
+    ASSERT_TRUE(CPvItem::Save(m));
+    struct Case {
+        const char* what;
+        int view;
+        UINT id;
+        std::pair<std::string, std::string> fields;
+    } cases[] = {
+        {"SMS to the contact's mobile", kPhonebookView, ID_SMS_TO_CONTACT, {"0301234", ""}},
+        {"edit: number and text", kSmsView, ID_EDIT_ITEM, {"0309876", "Hello"}},
+        {"from the number", kSmsView, ID_SMS_FROM_NUMBER, {"0309876", ""}},
+        {"from the text", kSmsView, ID_SMS_FROM_TEXT, {"", "Hello"}},
+        {"from both", kSmsView, ID_SMS_FROM_BOTH, {"0309876", "Hello"}},
+    };
+    Frame frame(env);
+    for (const Case& c : cases) {
+        frame.Show(c.view, 0);
+        frame.SelectRows({0});
+        ModalAnswers answers;
+        std::pair<std::string, std::string> seen;
+        answers.Then([&](QWidget* w) {
+            seen = ComposerFields(w);
+            cmdtest::ClickDialogButton(w, IDCANCEL);
+        });
+        ASSERT_TRUE(frame.Command(c.id)) << c.what;
+        EXPECT_EQ(answers.opened, std::vector<std::string>{"CNewMsgDlg"}) << c.what;
+        EXPECT_EQ(seen, c.fields) << c.what;
+    }
 }
 
 TEST_F(CommandsOffline, ANewOrganizerItemForTheSimKindDoesNothing)
