@@ -509,6 +509,7 @@ TEST_F(CommandsOffline, TheToolsOpenTheirWindowsModally)
         {ID_FILE_MANAGER, "CFileManagerDlg"},
         {ID_LIVE_UPDATE, "CCurVerDlg"},
         {ID_NEW_SMS, "CNewMsgDlg"},
+        {ID_FILE_PRINT_SETUP, "QPrintDialog"},
     };
     Frame frame(env);
     for (const Case& c : cases) {

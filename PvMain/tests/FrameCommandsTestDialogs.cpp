@@ -16,6 +16,7 @@
 #include "PvMelToPhn/MelToPhnDlg.h"
 #include "tests/support/Pump.h"
 
+#include <QPrintDialog>
 #include <QTest>
 
 namespace cmdtest {
@@ -48,6 +49,8 @@ std::string DialogName(QWidget* window)
         return "CFileManagerDlg";
     if (dynamic_cast<CCurVerDlg*>(window))
         return "CCurVerDlg";
+    if (qobject_cast<QPrintDialog*>(window))
+        return "QPrintDialog";
     return "";
 }
 
