@@ -115,12 +115,7 @@ long CPvCollection::NewItemID(STORAGE storage) const
     const auto found = m_ids.find(storage);
     if (found == m_ids.end())
         return 1;
-    const IdIndex& index = found->second;
-    // Ids below 1 (a damaged PC row) are no place in the walk.
-    long& next = index.heldBelow;
-    for (auto it = index.held.lower_bound(next); it != index.held.end() && it->first == next; ++it)
-        ++next;
-    return next;
+    return found->second.heldBelow;
 }
 
 bool CPvCollection::IsValidItemID(STORAGE mask, long id) const
@@ -140,6 +135,14 @@ void CPvCollection::IndexIds(const CPvItem& item, bool in)
     for (long id : ids) {
         if (in) {
             ++index.held[id];
+            // Ids below 1 (a damaged PC row) are no place in the walk.
+            if (id == index.heldBelow) {
+                auto it = index.held.find(id);
+                while (it != index.held.end() && it->first == index.heldBelow) {
+                    ++index.heldBelow;
+                    ++it;
+                }
+            }
             continue;
         }
         const auto it = index.held.find(id);

@@ -139,11 +139,12 @@ private:
     int StateIndex(STORAGE storage) const;
 
     // The ids of one store's listed items, with how many items hold each, and
-    // a cursor below which every id from 1 is held: the lowest free id is
-    // found from the cursor on, so a run of adds costs a step each.
+    // the lowest free id from 1: every id below it is held. An id taken at the
+    // cursor moves it past the run of held ids behind, so a run of adds costs
+    // a step each; an id freed below it becomes the cursor.
     struct IdIndex {
         std::map<long, unsigned> held;
-        mutable long heldBelow = 1;
+        long heldBelow = 1;
     };
     // Counts the item's ids in (or out of) the index of its store.
     void IndexIds(const CPvItem& item, bool in);
