@@ -62,6 +62,7 @@ constexpr UINT IDS_PORT_NOT_OPENED = 28952;
 constexpr UINT IDS_LANGUAGE_NOT_LOADED = 28728;
 constexpr UINT IDS_SIM_NOT_READY = 29022;
 constexpr UINT IDS_MODEL_UNKNOWN = 31100;
+constexpr UINT IDS_PHONE_NOT_READY = 31101;
 constexpr int kConnectionPaneWidth = 100;
 constexpr int kDateTimePaneWidth = 230;
 constexpr int kCaptionHeight = 22;
@@ -111,12 +112,6 @@ QString ToolTipOf(const QString& prompt)
 QString Doubled(QString text)
 {
     return text.replace("&", "&&");
-}
-
-bool IsFolder(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 } // namespace
@@ -802,10 +797,7 @@ void CMainFrame::OnConnectResult(const ConnectResult& result)
         SendMessage(GetSafeHwnd(), WM_OFFLINE, 0, 0);
         if (!m_linkLostTold) {
             m_linkLostTold = true;
-            std::string text = Text(IDS_SIM_NOT_READY);
-            if (text.empty())
-                text = "SIM is not initialized.\nRetry later.";
-            ::MessageBox(GetSafeHwnd(), text, Text(IDS_KINDS_FOLDER), MB_OK | MB_ICONWARNING);
+            ::MessageBox(GetSafeHwnd(), Text(IDS_PHONE_NOT_READY), Text(IDS_KINDS_FOLDER), MB_OK | MB_ICONWARNING);
         }
         QTimer::singleShot(GetTiming().reopenMs, this, [this] {
             if (!m_quitting && !g_flagConnected)
@@ -985,13 +977,7 @@ void CMainFrame::OnChangeCommSpeed(int speed)
 void CMainFrame::OnChangeLocale(WPARAM lcidParam, LPARAM old)
 {
     const int lcid = static_cast<int>(lcidParam);
-    std::string folder = appsettings::Path();
-    if (!IsFolder(folder)) {
-        std::error_code error;
-        folder = std::filesystem::current_path(error).string();
-    }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = LanguageFolder(appsettings::Path());
     auto library = CResourceLibrary::Load(LanguageLibraryPath(folder, lcid));
     if (!library) {
         ::MessageBox(GetSafeHwnd(), Text(IDS_LANGUAGE_NOT_LOADED), Text(IDS_KINDS_FOLDER), MB_OK | MB_ICONWARNING);

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -419,6 +420,49 @@ TEST_F(MainFrameTest, PortChangeGoesOfflineClosesSetsAndOpens)
     SendMessage(frame->GetSafeHwnd(), WM_CHANGECOMMPORT, static_cast<WPARAM>(serial_->comNumber()), 9);
     ASSERT_TRUE(waitOnline());
     EXPECT_EQ(CommGetPortNum(), serial_->comNumber());
+
+    // Quitting closes the port through the normal close.
+    frame->CloseFrame();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(CommIsConnected());
+    EXPECT_FALSE(CMainFrame::FlagConnected());
+}
+
+TEST_F(MainFrameTest, APhoneWithoutSimGoesOfflineIsToldOnceAndIsFoundAgain)
+{
+    // The first wake-up is answered as a phone without a SIM answers it.
+    handset().addRule(handset::Rule::cmeError("ATZ", 10));
+    CSettings::Instance().SetInt(appsettings::kUserSection, appsettings::kAutoLoad, 0);
+    start();
+    ASSERT_TRUE(test::pumpUntil([&] { return !shownBoxes().empty(); }, test::kHandsetWait));
+    EXPECT_EQ(shownBoxes(), std::vector<std::string>{Text(31101)});
+    // The port opens again by itself, and this time the phone answers.
+    ASSERT_TRUE(waitOnline());
+    EXPECT_EQ(frame->ConnectionPane()->ShownText().toStdString(), shownModel());
+    EXPECT_EQ(shownBoxes().size(), 1u);
+}
+
+TEST_F(MainFrameTest, TheAutomaticReloadWaitsUntilNoModalWindowIsOpen)
+{
+    appsettings::SetCommPort(9);
+    start();
+    boxes.clear();
+    // A window of another kind than the system's dialogs, which does not close
+    // for a reload (a file chooser, a message box).
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    SendMessage(frame->GetSafeHwnd(), WM_CHANGECOMMPORT, static_cast<WPARAM>(serial_->comNumber()), 9);
+    ASSERT_TRUE(waitOnline());
+    ASSERT_TRUE(test::pumpUntil([&] { return frame->ReloadPending(); }, test::kHandsetWait));
+    test::pumpFor(100ms);
+    EXPECT_TRUE(frame->ReloadPending());
+    EXPECT_FALSE(frame->ReloadRunning());
+    EXPECT_EQ(requests("AT+CPBR"), 0);
+    modal.hide();
+    ASSERT_TRUE(waitReloadDone());
+    EXPECT_GT(requests("AT+CPBR"), 0);
 }
 
 TEST_F(MainFrameTest, LanguageChangeLoadsTheLibraryFromPathOrKeepsTheOldOne)
