@@ -33,6 +33,7 @@
 #include "VLMGSMAPI/Connection.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -268,6 +269,8 @@ CMainFrame::CMainFrame(CPvDoc& document, QWidget* parent)
         cmd.Enable(m_currentView >= 0 && kNewOfView[m_currentView] && m_commands.IsEnabled(kNewOfView[m_currentView]));
     });
 
+    m_sortGroup = new QActionGroup(this);
+    m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     CreateMenuBar();
     CreateToolBar();
     CreateStatusBar();
@@ -608,6 +611,9 @@ void CMainFrame::UpdateSortMenu()
     for (int c = 1; c < columns && ID_SORT_COLUMN_BASE + c <= 41012; ++c) {
         QAction* action = m_commands.Action(ID_SORT_COLUMN_BASE + static_cast<UINT>(c));
         action->setText(m_view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        // One column at a time: the menu marks it as a choice of one.
+        action->setCheckable(true);
+        m_sortGroup->addAction(action);
         sort->addAction(action);
     }
 }

@@ -554,6 +554,20 @@ TEST_F(MainFrameTest, ScreenshotsOfEachView)
     }
     frame->SwitchView(0);
     test::pumpFor(30ms);
+    // The menus as they open, with their items' states.
+    const char* menus[] = {"file", "edit", "view", "phone", "tools", "help"};
+    for (int m = 0; m < 6; ++m) {
+        QMenu* menu = frame->menuBar()->actions()[m]->menu();
+        menu->popup(frame->mapToGlobal(QPoint(20, 30)));
+        test::pumpFor(30ms);
+        ui::SaveScreenshot(*menu, QString("PvMain-main-window-menu-%1").arg(menus[m]));
+        menu->hide();
+    }
+    QMenu* sort = frame->SortMenu();
+    sort->popup(frame->mapToGlobal(QPoint(20, 30)));
+    test::pumpFor(30ms);
+    ui::SaveScreenshot(*sort, "PvMain-main-window-menu-sort");
+    sort->hide();
 }
 
 } // namespace
