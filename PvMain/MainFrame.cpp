@@ -38,6 +38,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -108,6 +109,30 @@ QString ToolTipOf(const QString& prompt)
 {
     const qsizetype at = prompt.indexOf('\n');
     return at < 0 ? QString() : prompt.mid(at + 1);
+}
+
+// A command's icon with a grey, lighter picture for its disabled state, so a
+// button that cannot be used now is told apart at a glance.
+QIcon CommandIcon(UINT id)
+{
+    const QIcon source = ui::LoadIcon(id);
+    if (source.isNull())
+        return source;
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        const QPixmap normal = source.pixmap(size, size);
+        QImage grey = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                const int g = 128 + qGray(line[x]) / 2;
+                line[x] = qRgba(g, g, g, qAlpha(line[x]) * 3 / 4);
+            }
+        }
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
+    }
+    return icon;
 }
 
 QString Doubled(QString text)
@@ -341,7 +366,7 @@ void CMainFrame::CreateToolBar()
             continue;
         }
         QAction* action = m_commands.Action(id);
-        action->setIcon(ui::LoadIcon(id));
+        action->setIcon(CommandIcon(id));
         // A button of its own, so that hiding it for a view leaves the menu
         // item of the same command alone.
         auto* button = new QToolButton(m_toolBar);

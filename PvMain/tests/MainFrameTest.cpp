@@ -227,6 +227,10 @@ TEST_F(MainFrameTest, StartsOfflineWithThePcStoreWhenThePortDoesNotOpen)
     ASSERT_NE(reload->menu(), nullptr);
     EXPECT_EQ(reload->menu()->actions().size(), 5);
     EXPECT_EQ(reload->popupMode(), QToolButton::MenuButtonPopup);
+    test::pumpFor(20ms);
+    EXPECT_FALSE(reload->isEnabled());
+    EXPECT_TRUE(frame->ToolButton(40968)->isEnabled()) << "the PC entries can be printed";
+    EXPECT_EQ(frame->ToolButton(40970)->isEnabled(), frame->Commands().IsEnabled(40970));
 
     // An unknown dialog leaving changes nothing.
     int unknown = 0;
