@@ -916,7 +916,11 @@ void CMainFrame::OnOffline()
     CPvDialog::SetModelName("");
     KillTimer(GetSafeHwnd(), kModelPollTimer);
     m_modelPoll = false;
-    m_pendingReload = 0;
+    if (m_pendingReload != 0) {
+        // A reload that waited for a modal window will not come.
+        m_pendingReload = 0;
+        ForwardToDialogs(WM_POPUPRELOADDLG, 0, 0);
+    }
     // 2.
     if (m_reloadDlg && m_reloadDlg->HasWindow())
         SendMessage(m_reloadDlg->GetSafeHwnd(), WM_OFFLINE, 0, 0);
