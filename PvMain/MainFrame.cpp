@@ -2,6 +2,7 @@
 
 #include "PvMain/AppSettings.h"
 #include "PvMain/CallRecordsView.h"
+#include "PvMain/FrameCommands.h"
 #include "PvMain/FrameMessages.h"
 #include "PvMain/Languages.h"
 #include "PvMain/OrganizerView.h"
@@ -296,6 +297,7 @@ CMainFrame::CMainFrame(CPvDoc& document, QWidget* parent)
 
     m_sortGroup = new QActionGroup(this);
     m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_frameCommands = std::make_unique<CFrameCommands>(*this);
     CreateMenuBar();
     CreateToolBar();
     CreateStatusBar();
@@ -489,6 +491,10 @@ void CMainFrame::BindViewCommands()
         m_commands.OnCommand(id, nullptr);
         m_commands.OnUpdate(id, nullptr);
     }
+    // The command table's rules and actions go over the view's own; they
+    // reach the view shown through the frame, so they outlive a switch.
+    if (m_frameCommands)
+        m_frameCommands->Bind(m_commands);
     if (m_binder)
         m_binder(m_commands);
 }
