@@ -297,6 +297,13 @@ CMainFrame::CMainFrame(CPvDoc& document, QWidget* parent)
 
     m_sortGroup = new QActionGroup(this);
     m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // Ascending or descending: one of the two.
+    auto* order = new QActionGroup(this);
+    order->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (UINT id : {ID_SORT_ASCENDING, ID_SORT_DESCENDING}) {
+        m_commands.Action(id)->setCheckable(true);
+        order->addAction(m_commands.Action(id));
+    }
     m_frameCommands = std::make_unique<CFrameCommands>(*this);
     CreateMenuBar();
     CreateToolBar();

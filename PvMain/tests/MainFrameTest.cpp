@@ -578,6 +578,12 @@ TEST_F(MainFrameTest, OutBarKindBarAndSortMenuFollowTheViewShown)
     EXPECT_EQ(frame->ActiveView()->GetCurrentKind(), -1);
     EXPECT_EQ(kinds->currentItem(), nullptr);
 
+    // The View menu's commands switch the view through the frame.
+    EXPECT_TRUE(frame->Commands().Dispatch(40985));
+    EXPECT_EQ(frame->CurrentView(), 3);
+    EXPECT_TRUE(frame->Commands().Dispatch(40982));
+    EXPECT_EQ(frame->CurrentView(), 0);
+
     // A sort item's header text is the status text while it is highlighted.
     QMenu* sort = frame->SortMenu();
     QAction* byName = sort->actions().at(3);
