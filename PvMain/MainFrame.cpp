@@ -376,6 +376,8 @@ void CMainFrame::CreateToolBar()
         }
         QAction* action = m_commands.Action(id);
         action->setIcon(CommandIcon(id));
+        // The prompt in the status bar while the pointer rests on the button.
+        connect(action, &QAction::hovered, this, [this, action] { OnMenuHovered(action); });
         // A button of its own, so that hiding it for a view leaves the menu
         // item of the same command alone.
         auto* button = new QToolButton(m_toolBar);
