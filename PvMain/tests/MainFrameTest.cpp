@@ -12,6 +12,7 @@
 #include "PvMain/PvListView.h"
 #include "PvMain/ReloadDlg.h"
 #include "PvMain/StatusPanes.h"
+#include "PvMain/tests/PhoneEntries.h"
 
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/Text.h"
@@ -27,7 +28,6 @@
 #include "PvLib/PvOutBar.h"
 #include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/GsmBase.h"
-#include "VLMGSMAPI/Phonebook.h"
 #include "tests/support/HandsetFixture.h"
 #include "tests/support/HandsetSerial.h"
 #include "tests/support/Pump.h"
@@ -454,13 +454,7 @@ TEST_F(MainFrameTest, ALineDownDuringAReloadClearsThePhoneDataOnlyOnceTheReloadI
     CSettings::Instance().SetInt(appsettings::kUserSection, appsettings::kAutoLoad, 0);
     start();
     ASSERT_TRUE(waitOnline());
-    for (int i = 1; i <= 20; ++i) {
-        GSM_PB_ITEM e;
-        e.name = "Entry " + std::to_string(i);
-        e.mobile = "030" + std::to_string(i);
-        e.mobileType = 129;
-        CGSMPhonebook().WriteItem(GSM_STORAGE_ME, i, &e, true);
-    }
+    test::WritePhoneEntries(20);
     handset().clearRequests();
     handset().setReplyDelay(15ms);
     // The line reported down while the reload reads (as the connection window
