@@ -367,23 +367,24 @@ TEST_F(MainFrameTest, AnEmptyModelNameShowsUnknownAndThePollRunsUntilOffline)
 
 TEST_F(MainFrameTest, AStatusTextStaysItsTimeAfterTheLastOne)
 {
+    CMainFrame::Timing timing = CMainFrame::GetTiming();
+    timing.statusMs = 1000;
+    CMainFrame::SetTiming(timing);
     appsettings::SetCommPort(9);
     start();
     const HWND window = frame->GetSafeHwnd();
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>("first"), 0);
     EXPECT_EQ(frame->StatusText(), "first");
-    test::pumpFor(250ms);
+    test::pumpFor(600ms);
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>("second"), 0);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(frame->StatusText(), "second");
     // The first one's time runs out with the second still shown.
-    test::pumpFor(250ms);
+    test::pumpFor(600ms);
     EXPECT_EQ(frame->StatusText(), "second");
     ASSERT_TRUE(test::pumpUntil([&] { return frame->StatusText() == "Ready"; }, 5s));
-    EXPECT_GE(clock.elapsed(), 400);
-    // The idle text comes again each time after that.
-    ASSERT_TRUE(test::pumpUntil([&] { return frame->StatusText() == "Ready"; }, 1s));
+    EXPECT_GE(clock.elapsed(), 1000);
 }
 
 TEST_F(MainFrameTest, Use8182FollowsTheModel)
