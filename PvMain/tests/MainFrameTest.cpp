@@ -14,6 +14,7 @@
 #include "PvMain/StatusPanes.h"
 #include "PvMain/tests/PhoneEntries.h"
 
+#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/Text.h"
 #include "Platform/Win/MessageBox.h"
@@ -617,6 +618,23 @@ TEST_F(MainFrameTest, ScreenshotsOfEachView)
     test::pumpFor(30ms);
     ui::SaveScreenshot(*sort, "PvMain-main-window-menu-sort");
     sort->hide();
+    // The views' context menus, the default item first and bold.
+    const struct {
+        UINT id;
+        const char* name;
+    } contexts[] = {{12547, "phonebook"}, {12548, "sms"}, {12546, "organizer"}, {12544, "call-records"}};
+    for (const auto& c : contexts) {
+        auto menu = ui::LoadPopupMenu(c.id, 0, [](UINT) {}, frame.get());
+        ASSERT_NE(menu, nullptr) << c.id;
+        if (c.id != 12544) {
+            ASSERT_NE(menu->defaultAction(), nullptr) << c.id;
+            EXPECT_EQ(menu->defaultAction(), menu->actions().front()) << c.id;
+        }
+        menu->popup(frame->mapToGlobal(QPoint(40, 40)));
+        test::pumpFor(30ms);
+        ui::SaveScreenshot(*menu, QString("PvMain-context-menu-%1").arg(c.name));
+        menu->hide();
+    }
 }
 
 } // namespace
