@@ -12,19 +12,21 @@
 #include "Resources/ControlIds.h"
 #include "Resources/TextIds.h"
 
-CIEController::CIEController()
-    : m_csv(std::make_unique<CIECSV>()), m_typePage(std::make_unique<CIETypeDlg>())
+CIEController::CIEController() : m_csv(std::make_unique<CIECSV>())
 {
     m_csv->SetIEControllerPtr(this);
-    m_typePage->SetIEControllerPtr(this);
 }
 
 CIEController::~CIEController() = default;
 
 int CIEController::IEManager()
 {
-    if (m_parent && m_typePage->parentWidget() != m_parent)
-        m_typePage->setParent(m_parent, m_typePage->windowFlags());
+    // The pages are windows: made when the wizard runs, so that a controller
+    // used for its work alone needs none.
+    if (!m_typePage) {
+        m_typePage = std::make_unique<CIETypeDlg>(m_parent);
+        m_typePage->SetIEControllerPtr(this);
+    }
     if (m_typePage->DoModal() != IDOK)
         return IDCANCEL;
     if (m_type == IETYPE_WAB) {
@@ -117,17 +119,37 @@ void CIEController::WithProgress(const std::function<void(HWND)>& work)
         work(m_progress);
         return;
     }
-    // The window of this run: handed to the work, taken back and closed when
-    // it returns, whether the work closed it already or not.
-    CIEWaitDlg window(m_parent);
-    const HWND handle = window.Create() ? window.GetSafeHwnd() : NULL_HWND;
+    // The run's own progress window opens when the work tells its range (a
+    // file refused before that shows none), and closes when the work ends it
+    // or returns, however it returns.
+    std::unique_ptr<CIEWaitDlg> window;
+    bool ended = false;
+    CFunctionTarget relay([&](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const bool end = (message == WM_COMMAND && (wParam & 0xFFFF) == IDOK) || message == WM_DESTROY;
+        if (end) {
+            ended = true;
+            if (window)
+                window->Finish();
+            return 0;
+        }
+        if (message == WM_IEWAIT_SETRANGE && !window && !ended) {
+            window = std::make_unique<CIEWaitDlg>(m_parent);
+            if (!window->Create())
+                window.reset();
+        }
+        if (window && window->HasWindow())
+            return SendMessage(window->GetSafeHwnd(), message, wParam, lParam);
+        return 0;
+    });
     struct Restore {
         CIEController& controller;
         ~Restore() { controller.m_progress = NULL_HWND; }
     } restore{*this};
-    m_progress = handle;
-    work(handle);
-    window.Finish();
+    m_progress = relay.GetSafeHwnd();
+    work(m_progress);
+    ended = true;
+    if (window)
+        window->Finish();
 }
 
 void CIEController::OutlookImport()

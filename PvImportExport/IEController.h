@@ -61,8 +61,7 @@ public:
     // The Access-file import of the phonebook (0) or the SMS (1).
     void GSM2mdbImport(const std::string& path, int category);
 
-    // The pages once made (the type page by the constructor, the others by
-    // IEManager), else null.
+    // The pages once IEManager has made them, else null.
     CIETypeDlg* TypePage() const { return m_typePage.get(); }
     CIECategoryDlg* CategoryPage() const { return m_categoryPage.get(); }
     CIEPathDlg* PathPage() const { return m_pathPage.get(); }
