@@ -136,7 +136,7 @@ std::optional<std::string> PathForNext(const std::string& text, int type, const 
 
 // ---- The operation.
 
-CIETypeDlg::CIETypeDlg(QWidget* parent) : CPvDialog(IDD_IE_TYPE, IDI_IE_TYPE, parent)
+CIETypeDlg::CIETypeDlg(QWidget* parent) : CIEPage(IDD_IE_TYPE, IDI_IE_TYPE, parent)
 {
     OnClicked(ID_WIZNEXT, [this] { OnOK(); });
     OnNotify(IDC_IE_TYPE_LIST, ui::Notify::DoubleClicked, [this] { OnOK(); });
@@ -144,7 +144,7 @@ CIETypeDlg::CIETypeDlg(QWidget* parent) : CPvDialog(IDD_IE_TYPE, IDI_IE_TYPE, pa
 
 BOOL CIETypeDlg::OnInitDialog()
 {
-    CPvDialog::OnInitDialog();
+    CIEPage::OnInitDialog();
     if (auto* list = Item<QListWidget>(IDC_IE_TYPE_LIST)) {
         list->clear();
         for (unsigned id : kTypeTexts)
@@ -166,7 +166,7 @@ void CIETypeDlg::OnOK()
 
 // ---- The kind of data.
 
-CIECategoryDlg::CIECategoryDlg(UINT headerIcon, QWidget* parent) : CPvDialog(IDD_IE_CATEGORY, headerIcon, parent)
+CIECategoryDlg::CIECategoryDlg(UINT headerIcon, QWidget* parent) : CIEPage(IDD_IE_CATEGORY, headerIcon, parent)
 {
     OnClicked(ID_WIZNEXT, [this] { OnNext(); });
     OnNotify(IDC_IE_CATEGORY_LIST, ui::Notify::DoubleClicked, [this] { OnNext(); });
@@ -174,7 +174,7 @@ CIECategoryDlg::CIECategoryDlg(UINT headerIcon, QWidget* parent) : CPvDialog(IDD
 
 BOOL CIECategoryDlg::OnInitDialog()
 {
-    CPvDialog::OnInitDialog();
+    CIEPage::OnInitDialog();
     if (!m_controller)
         return TRUE;
     struct ByType {
@@ -223,7 +223,7 @@ void CIECategoryDlg::OnNext()
 
 // ---- The file.
 
-CIEPathDlg::CIEPathDlg(UINT headerIcon, QWidget* parent) : CPvDialog(IDD_IE_PATH, headerIcon, parent)
+CIEPathDlg::CIEPathDlg(UINT headerIcon, QWidget* parent) : CIEPage(IDD_IE_PATH, headerIcon, parent)
 {
     OnClicked(IDC_IE_PATH_BROWSE, [this] { OnBrowse(); });
     OnClicked(ID_WIZNEXT, [this] { OnNext(); });
@@ -233,7 +233,7 @@ CIEPathDlg::CIEPathDlg(UINT headerIcon, QWidget* parent) : CPvDialog(IDD_IE_PATH
 
 BOOL CIEPathDlg::OnInitDialog()
 {
-    CPvDialog::OnInitDialog();
+    CIEPage::OnInitDialog();
     if (!m_controller)
         return TRUE;
     const int type = m_controller->GetTypeInfo();
@@ -332,7 +332,7 @@ void CIEPathDlg::OnBack()
 
 // ---- The preview.
 
-CIEFieldDlg::CIEFieldDlg(UINT headerIcon, QWidget* parent) : CPvDialog(IDD_IE_FIELD, headerIcon, parent)
+CIEFieldDlg::CIEFieldDlg(UINT headerIcon, QWidget* parent) : CIEPage(IDD_IE_FIELD, headerIcon, parent)
 {
     OnClicked(IDC_IE_FIELD_PREVIOUS, [this] {
         if (m_record > 0)
@@ -348,7 +348,7 @@ CIEFieldDlg::CIEFieldDlg(UINT headerIcon, QWidget* parent) : CPvDialog(IDD_IE_FI
 
 BOOL CIEFieldDlg::OnInitDialog()
 {
-    CPvDialog::OnInitDialog();
+    CIEPage::OnInitDialog();
     if (SubclassDlgItem(IDC_IE_FIELD_PREVIOUS, m_previous))
         StyleImageButton(m_previous, IDB_IE_PREVIOUS_RECORD);
     if (SubclassDlgItem(IDC_IE_FIELD_NEXT, m_next))

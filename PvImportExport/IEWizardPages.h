@@ -39,53 +39,53 @@ PVIMPORTEXPORT_API std::optional<std::string> PathForNext(const std::string& tex
 
 } // namespace iewizard
 
-// The operation.
-class PVIMPORTEXPORT_API CIETypeDlg : public CPvDialog {
+// What the four pages share: the controller whose choices they show and
+// store, and no reaction to the phone coming or going.
+class PVIMPORTEXPORT_API CIEPage : public CPvDialog {
 public:
-    explicit CIETypeDlg(QWidget* parent = nullptr);
+    CIEPage(UINT templateId, UINT headerIcon, QWidget* parent) : CPvDialog(templateId, headerIcon, parent) {}
     void SetIEControllerPtr(CIEController* controller) { m_controller = controller; }
     CIEController* GetIEControllerPtr() const { return m_controller; }
 
 protected:
-    BOOL OnInitDialog() override;
-    void OnOK() override;
     void Online() override {}
     void Offline() override {}
 
-private:
     CIEController* m_controller = nullptr;
+};
+
+// The operation.
+class PVIMPORTEXPORT_API CIETypeDlg : public CIEPage {
+public:
+    explicit CIETypeDlg(QWidget* parent = nullptr);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
 };
 
 // The kind of data; the Outlook types offer the phonebook only, the Access
 // import the phonebook and the SMS.
-class PVIMPORTEXPORT_API CIECategoryDlg : public CPvDialog {
+class PVIMPORTEXPORT_API CIECategoryDlg : public CIEPage {
 public:
     CIECategoryDlg(UINT headerIcon, QWidget* parent = nullptr);
-    void SetIEControllerPtr(CIEController* controller) { m_controller = controller; }
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override { OnNext(); }
-    void Online() override {}
-    void Offline() override {}
 
 private:
     void OnNext();
-
-    CIEController* m_controller = nullptr;
 };
 
 // The file: chosen with the file dialog, or typed for the CSV export.
-class PVIMPORTEXPORT_API CIEPathDlg : public CPvDialog {
+class PVIMPORTEXPORT_API CIEPathDlg : public CIEPage {
 public:
     CIEPathDlg(UINT headerIcon, QWidget* parent = nullptr);
-    void SetIEControllerPtr(CIEController* controller) { m_controller = controller; }
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override { OnNext(); }
-    void Online() override {}
-    void Offline() override {}
 
 private:
     void OnBrowse();
@@ -94,7 +94,6 @@ private:
     // The edit gets the focus with all its text selected: the path was refused.
     void RefusePath();
 
-    CIEController* m_controller = nullptr;
     CPvButtonEx m_browse;
     // The path the save dialog itself asked about before it was chosen.
     std::string m_confirmed;
@@ -102,27 +101,20 @@ private:
 
 // The records read from a CSV file, one at a time: a line per column of the
 // file with the record's value beside it.
-class PVIMPORTEXPORT_API CIEFieldDlg : public CPvDialog {
+class PVIMPORTEXPORT_API CIEFieldDlg : public CIEPage {
 public:
     CIEFieldDlg(UINT headerIcon, QWidget* parent = nullptr);
-    void SetIEControllerPtr(CIEController* controller) { m_controller = controller; }
-    CIEController* GetIEControllerPtr() const { return m_controller; }
     // The worker whose header and rows are shown.
     void SetCSV(const CIECSV* csv) { m_csv = csv; }
-
-    int CurrentRecord() const { return m_record; }
 
 protected:
     BOOL OnInitDialog() override;
     // Enter finishes, as the Finish button does.
     void OnOK() override { EndDialog(IDOK); }
-    void Online() override {}
-    void Offline() override {}
 
 private:
     void ShowRecord(int record);
 
-    CIEController* m_controller = nullptr;
     const CIECSV* m_csv = nullptr;
     int m_record = 0;
     CPvButtonEx m_previous;
