@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <langinfo.h>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -80,6 +82,18 @@ std::vector<std::string> ListTexts(QWidget* window, UINT listId)
 }
 
 using Step = std::function<void(QWidget*)>;
+
+// A double click on a list's row, which chooses it and goes on.
+Step DoubleClickRow(UINT listId, int row)
+{
+    return [listId, row](QWidget* w) {
+        auto* list = Page(w)->Item<QListWidget>(listId);
+        ASSERT_NE(list, nullptr);
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+}
 
 Step Next()
 {
@@ -312,6 +326,13 @@ TEST_F(Wizard, EachOperationGoesThroughItsPagesAndCancelDoesNothing)
         {"Cancel on the operation", {Cancel()}, T},
         {"Escape on the operation", {[](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }}, T},
         {"CSV export, Cancel on the kind", {Operation(IETYPE_CSV_EXPORT), Cancel()}, TC},
+        {"CSV export and SMS chosen by double clicks, Cancel on the file",
+         {DoubleClickRow(IDC_IE_TYPE_LIST, IETYPE_CSV_EXPORT), DoubleClickRow(IDC_IE_CATEGORY_LIST, 1),
+          [](QWidget* w) {
+              EXPECT_EQ(w->windowTitle().toStdString(), "Export: SMS");
+              Click(w, IDCANCEL);
+          }},
+         {IDD_IE_TYPE, IDD_IE_CATEGORY, IDD_IE_PATH}},
         {"CSV export, Back from the file to the kind, Cancel",
          {Operation(IETYPE_CSV_EXPORT), Kind(0), Back(), Cancel()},
          {IDD_IE_TYPE, IDD_IE_CATEGORY, IDD_IE_PATH, IDD_IE_CATEGORY}},
@@ -777,27 +798,63 @@ TEST_F(Wizard, TheAddressBookFileIsExchangedBothWays)
 
 TEST_F(Wizard, TheThreadRunsInTheUsersLocaleAndGetsItsOwnBack)
 {
+    // The user's locale is the one the environment names; the thread runs in
+    // one of its own before the wizard.
+    const char* lcAll = std::getenv("LC_ALL");
+    const std::string previousLcAll = lcAll ? lcAll : "";
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     const locale_t own = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     ASSERT_NE(own, static_cast<locale_t>(0));
     const locale_t before = uselocale(own);
-    locale_t during = static_cast<locale_t>(0);
+    std::string codeset;
     User user;
     user.Then([&](QWidget* w) {
-        during = uselocale(static_cast<locale_t>(0));
+        codeset = nl_langinfo(CODESET);
         Click(w, IDCANCEL);
     });
     EXPECT_EQ(user.Run(env.doc), IDCANCEL);
-    EXPECT_NE(during, own) << "the user's locale during the run";
-    EXPECT_NE(during, static_cast<locale_t>(0));
+    EXPECT_EQ(codeset, "UTF-8") << "the user's locale during the run";
     EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own) << "the thread's own locale afterwards";
 
     // The same after a run that went through to its work.
-    User export_;
-    export_.Then({Operation(IETYPE_CSV_EXPORT), Kind(0), TypePath("out")});
-    EXPECT_EQ(export_.Run(env.doc), IDOK);
+    User exporting;
+    exporting.Then({Operation(IETYPE_CSV_EXPORT), Kind(0), TypePath("out")});
+    EXPECT_EQ(exporting.Run(env.doc), IDOK);
     EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own);
     uselocale(before);
     freelocale(own);
+    if (lcAll)
+        ::setenv("LC_ALL", previousLcAll.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
+TEST_F(Wizard, AFailureInTheMiddleKeepsWhatWasSavedAndClosesTheProgressWindow)
+{
+    // The store refuses the second of three rows.
+    PvDataSetPimStore(&env.store);
+    ImportEnvironment::Reset();
+    env.store.refuse = {2};
+    const std::string file =
+        env.File("three.csv", "\"Name\",\"Phone No.\"\r\n\"Pia\",\"0301\"\r\n\"Max\",\"0302\"\r\n\"Eva\",\"0303\"\r\n");
+    User user;
+    user.Then({Operation(IETYPE_CSV_IMPORT), Kind(0), Browse(), Pick(file), Next(), [](QWidget* w) {
+                   Click(w, ID_WIZFINISH);
+               }});
+    EXPECT_EQ(user.Run(env.doc), IDOK);
+    // The store's refusal is told where it happens, the count at the end.
+    EXPECT_EQ(Texts(env.boxes), (std::vector<std::string>{"The local store could not save the change.",
+                                                           "2 records were imported; 1 could not be saved."}));
+    EXPECT_EQ(PcNames(), (std::vector<std::string>{"Pia", "Eva"}));
+
+    // A contacts folder that cannot be made: told, and no window stays open.
+    env.boxes.clear();
+    const std::string notAFolder = env.File("not-a-folder", "a file");
+    ASSERT_TRUE(OutlookItemManager::SetContactsFolder(notAFolder + "/Contacts"));
+    User out;
+    out.Then({Operation(IETYPE_OUTLOOK_EXPORT), Next()});
+    EXPECT_EQ(out.Run(env.doc), IDOK);
+    EXPECT_EQ(env.boxes.size(), 1u);
 }
 
 TEST_F(Wizard, EveryPageShowsItsTextsWhole)
