@@ -93,6 +93,7 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
         {textid::IDS_FM_UNSAFE_PC_NAME, "%s"},    // the PC file's name
         {textid::IDS_IE_RECORD_COUNTER, "%d%d"}, // record number from 1, number of rows
         {textid::IDS_IE_IMPORT_TALLY, "%d%d"},   // rows saved, rows not saved
+        {textid::IDS_IE_REPLACE_FILE, "%s"},     // the file's path
         {textid::IDS_NEWMSG_LINK_LOST, "%d%d"},  // messages sent, recipients
     };
     for (const Entry& e : kTable) {
