@@ -153,7 +153,7 @@ Step Pick(const std::string& path)
 // page met is recorded (its template id; 0 for another window); a window
 // beyond the steps fails the test and is closed. The next step waits from
 // before a step is taken (a step may open a window of its own and wait in
-// it), so a step must not let events through while its page is still open.
+// it), and passes over the window a step is still at work on.
 class User {
 public:
     User& Then(Step step)
@@ -187,7 +187,9 @@ private:
             if (!*alive)
                 return;
             QWidget* window = QApplication::activeModalWidget();
-            if (!window || !window->isVisible()) {
+            // A step that lets events through (a screenshot on a display)
+            // is still at work on its window.
+            if (!window || !window->isVisible() || (window == stepWindow_ && inStep_)) {
                 Poll(alive, index);
                 return;
             }
@@ -201,12 +203,20 @@ private:
                 return;
             }
             ++taken_;
+            QWidget* outer = stepWindow_;
+            const bool outerInStep = inStep_;
+            stepWindow_ = window;
+            inStep_ = true;
             steps_[index](window);
+            stepWindow_ = outer;
+            inStep_ = outerInStep;
         });
     }
 
     std::vector<Step> steps_;
     size_t taken_ = 0;
+    QWidget* stepWindow_ = nullptr;
+    bool inStep_ = false;
 };
 
 // The texts of the boxes shown.
