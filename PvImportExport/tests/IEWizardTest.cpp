@@ -890,6 +890,9 @@ TEST_F(Wizard, EveryPageShowsItsTextsWhole)
                         shot("PvImportExport-wizard-file-export", Cancel())(w);
                     }});
     EXPECT_EQ(exporting.Run(env.doc), IDCANCEL);
+    User outlook;
+    outlook.Then({Operation(IETYPE_OUTLOOK_IMPORT), shot("PvImportExport-wizard-kind-outlook", Cancel())});
+    EXPECT_EQ(outlook.Run(env.doc), IDCANCEL);
 }
 
 } // namespace
