@@ -168,11 +168,11 @@ public:
         return *this;
     }
 
-    int Run(CPvDoc& doc)
+    int Run(CPvDoc& doc, QWidget* parent = nullptr)
     {
         auto alive = std::make_shared<bool>(true);
         Poll(alive, 0);
-        const int result = RunImportExportWizard(&doc);
+        const int result = RunImportExportWizard(&doc, parent);
         *alive = false;
         EXPECT_EQ(taken_, steps_.size()) << "the wizard ended before every step was taken";
         return result;
@@ -392,6 +392,29 @@ TEST_F(Wizard, EachOperationGoesThroughItsPagesAndCancelDoesNothing)
         EXPECT_TRUE(CPhonebook::Instance().Items().empty()) << "nothing imported";
         EXPECT_EQ(files(), before) << "no file written";
     }
+}
+
+TEST_F(Wizard, TheFirstPageListsTheSixOperationsOverTheMainWindow)
+{
+    QWidget frame;
+    frame.resize(400, 300);
+    frame.show();
+    User user;
+    user.Then([&](QWidget* w) {
+        EXPECT_EQ(w->parentWidget(), &frame);
+        EXPECT_EQ(ListTexts(w, IDC_IE_TYPE_LIST),
+                  (std::vector<std::string>{"Exchange with the Windows Address Book", "Import from a CSV file",
+                                            "Import from Outlook", "Import from an Access file (*.mdb)",
+                                            "Export to a CSV file", "Export to Outlook"}));
+        EXPECT_EQ(Page(w)->Item<QListWidget>(IDC_IE_TYPE_LIST)->currentRow(), 0);
+        Operation(IETYPE_CSV_EXPORT)(w);
+    });
+    user.Then([&](QWidget* w) {
+        EXPECT_EQ(w->parentWidget(), &frame);
+        Click(w, IDCANCEL);
+    });
+    EXPECT_EQ(user.Run(env.doc, &frame), IDCANCEL);
+    frame.hide();
 }
 
 TEST_F(Wizard, TheKindAndTheFilePagesFollowTheOperation)
