@@ -1,0 +1,87 @@
+#pragma once
+// The whole program as main() runs it, against the simulated handset with the
+// sample data, in folders of its own: the settings, the PC store and the
+// single-instance lock in a temporary home, the handset on a pseudo-terminal
+// mapped to COM9 and chosen as the program's port. `Run` goes through
+// RunQuillon with the program's own main frame and runs the session's steps
+// inside its event loop, as a user's clicks come; the message boxes the user
+// would see are recorded and answered.
+#include "PvMain/FrameHost.h"
+
+#include "Platform/Win/MessageBox.h"
+#include "tests/support/HandsetSerial.h"
+#include "tests/support/TempDir.h"
+#include "tools/handset/Handset.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace test {
+
+class ProgramSession {
+public:
+    static constexpr int kPort = 9;
+
+    // `seed`: the sample data go into the handset and the PC store first.
+    explicit ProgramSession(bool seed = true);
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    handset::Handset& phone() { return *phone_; }
+    HandsetSerial& serial() { return *serial_; }
+    const TempDir& home() const { return home_; }
+    // Where the program looks for its language libraries (the build's bin).
+    static std::string InstallFolder();
+
+    // The program's run: `steps` gets the frame once it is shown and runs in
+    // the event loop; when it returns with the frame still open, the frame is
+    // closed through the normal path. The exit code of RunQuillon, or -1 when
+    // no frame resulted.
+    int Run(const std::function<void(IFrameHost& frame, QWidget& window, HWND hwnd)>& steps);
+    // The frame of the run, while it lives.
+    IFrameHost* frame() const { return frame_; }
+
+    // Every message box shown, in order, and the answer to yes/no questions.
+    std::vector<std::string> boxes;
+    int answer = IDYES;
+    // A question a step waits for: true once a box with this text was shown.
+    bool Shown(const std::string& text) const;
+
+private:
+    TempDir home_{true};
+    std::unique_ptr<handset::Handset> phone_;
+    std::unique_ptr<HandsetSerial> serial_;
+    IFrameHost* frame_ = nullptr;
+};
+
+// Runs `answer` on the next modal window of class T once it is shown (polled
+// from the event loop, so a modal loop that starts later is met inside it).
+template <class T>
+void WhenModalOpens(std::function<void(T*)> answer);
+
+} // namespace test
+
+#include <QApplication>
+#include <QTimer>
+
+template <class T>
+void test::WhenModalOpens(std::function<void(T*)> answer)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, poll] {
+        auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible()) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        answer(window);
+        *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
+}
