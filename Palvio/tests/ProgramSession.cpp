@@ -96,6 +96,8 @@ int ProgramSession::Run(const std::function<void(IFrameHost& frame, QWidget& win
         if (!handle.window || !frame_)
             return MainFrameHandle{};
         made = true;
+        if (beforeShow)
+            beforeShow(*handle.window);
         QPointer<QWidget> window = handle.window.get();
         const HWND hwnd = handle.hwnd;
         QTimer::singleShot(0, window, [this, window, hwnd, steps] {

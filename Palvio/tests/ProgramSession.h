@@ -46,6 +46,8 @@ public:
     int Run(const std::function<void(IFrameHost& frame, QWidget& window, HWND hwnd)>& steps);
     // The frame of the run, while it lives.
     IFrameHost* frame() const { return frame_; }
+    // Runs on the frame's window once it is made, before the start-up shows it.
+    std::function<void(QWidget& window)> beforeShow;
 
     // Every message box shown, in order, and the answer to yes/no questions.
     std::vector<std::string> boxes;

@@ -336,6 +336,25 @@ std::string SeedHandset(const std::string& devicePath)
     return session.failure();
 }
 
+std::string SeedManyContacts(const std::string& devicePath, int count)
+{
+    Session session(devicePath);
+    if (!session.command("ATZ\r"))
+        return session.failure();
+    const GSM_PB_LAYOUT layout = PhoneMemoryLayout(session);
+    if (!session.command("AT+CPBS=\"ME\"\r"))
+        return session.failure();
+    for (int i = 1; i <= count; ++i) {
+        Contact c;
+        c.name = "Contact " + std::to_string(i);
+        c.mobile = "+4917" + std::to_string(10000000 + i);
+        c.email = "contact" + std::to_string(i) + "@example.org";
+        if (!session.command(CGSMPhonebook::WriteRequest(GSM_STORAGE_ME, layout, i, PhonebookItem(c))))
+            break;
+    }
+    return session.failure();
+}
+
 PimResult SeedPcStore(const std::string& path)
 {
     CPimStore store;

@@ -46,6 +46,11 @@ SAMPLEDATA_API const std::vector<std::string>& ScheduleSubjects();
 // handset refused. Call records are the handset's own.
 SAMPLEDATA_API std::string SeedHandset(const std::string& devicePath);
 
+// Fills the phone memory's slots 1 to `count` with contacts of made-up names
+// and numbers (for the benchmarks' large phonebooks). Empty on success, else
+// what the handset refused.
+SAMPLEDATA_API std::string SeedManyContacts(const std::string& devicePath, int count);
+
 // Adds the sample PC entries to the store at `path` (the program's own when
 // empty) when it holds none yet, so that a second start adds nothing. Busy
 // when the program has the store open.
