@@ -5,6 +5,7 @@
 
 #include "Platform/Win/MessageBox.h"
 #include "Platform/Win/Settings.h"
+#include "PvMain/MainFrame.h"
 #include "VLMGSMAPI/GsmBase.h"
 #include "tests/support/Pump.h"
 #include "tools/sample-data/SampleData.h"
@@ -53,6 +54,12 @@ ProgramSession::ProgramSession(bool seed)
     CSettings::Instance().Reload(settingsFile, (home_ / "machine.conf").string());
     sample::UsePort(kPort, phone_->devicePath());
     VLMGSM_SetTiming(SessionTiming());
+    // A lost link's port is opened again at once, and a connect's tries
+    // follow each other quickly.
+    CMainFrame::Timing frame = CMainFrame::GetTiming();
+    frame.reopenMs = 100;
+    frame.connect.tryPause = std::chrono::milliseconds(50);
+    CMainFrame::SetTiming(frame);
 }
 
 ProgramSession::~ProgramSession()
@@ -60,6 +67,7 @@ ProgramSession::~ProgramSession()
     serial_.reset();
     phone_.reset();
     VLMGSM_SetTiming({});
+    CMainFrame::SetTiming({});
     ::unsetenv("QUILLON_INSTANCE_LOCK");
     ::unsetenv("QUILLON_INSTANCE_SOCKET");
     CSettings::Instance().Reload();
