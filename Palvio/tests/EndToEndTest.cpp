@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 
 #include <algorithm>
@@ -111,6 +113,17 @@ std::string RequestStarting(handset::Handset& phone, const std::string& start)
             return r;
     }
     return {};
+}
+
+// The titles of the menu bar's menus.
+QStringList MenuTitles(QWidget& window)
+{
+    QStringList titles;
+    if (auto* main = qobject_cast<QMainWindow*>(&window)) {
+        for (const QAction* action : main->menuBar()->actions())
+            titles << action->text();
+    }
+    return titles;
 }
 
 TEST(EndToEnd, AUsersSessionFromStartToQuit)
@@ -236,34 +249,45 @@ TEST(EndToEnd, AUsersSessionFromStartToQuit)
     EXPECT_NE(settings.find("DefaultView=int:1"), std::string::npos) << settings;
 }
 
+// The German library when the build makes it, else the tests' own German
+// library (a few texts) beside the English one in an installation of the
+// session's own.
 TEST(EndToEnd, TheLanguageChangesToAnotherLibraryAndBack)
 {
-    const std::string german = LanguageLibraryPath(ProgramSession::InstallFolder(), kGermany);
-    if (!std::filesystem::exists(german))
-        GTEST_SKIP() << "no other language library is built (" << german << " is missing)";
-
     ProgramSession session;
+    if (!std::filesystem::exists(LanguageLibraryPath(ProgramSession::InstallFolder(), kGermany))) {
+        if (!std::filesystem::exists(TEST_LANGUAGE_PATH))
+            GTEST_SKIP() << "no other language library is built (" << TEST_LANGUAGE_PATH << " is missing)";
+        const std::filesystem::path folder = session.home() / "install";
+        std::filesystem::create_directories(folder / "LANG");
+        std::filesystem::create_symlink(ProgramSession::InstallFolder() + "/PvRes.so", folder / "PvRes.so");
+        std::filesystem::create_symlink(TEST_LANGUAGE_PATH, LanguageLibraryPath(folder.string(), kGermany));
+        session.SetInstallFolder(folder.string());
+    }
     const int code = session.Run([&](IFrameHost& frame, QWidget& window, HWND hwnd) {
         ASSERT_TRUE(test::pumpUntil([&] { return frame.IsOnline(); }, kLong));
         ASSERT_TRUE(test::pumpUntil([&] { return PhoneLoaded() && NoModalOpen(); }, kLong));
         frame.SwitchView(0);
-        const QString englishTitle = window.windowTitle();
         CPvListView* view = frame.ActiveView();
         ASSERT_NE(view, nullptr);
-        const QString englishHeader = view->model()->headerData(0, Qt::Horizontal).toString();
+        const auto header = [&] { return frame.ActiveView()->model()->headerData(2, Qt::Horizontal).toString(); };
+        const QString englishHeader = header();
+        EXPECT_EQ(englishHeader, "Name");
+        const QStringList englishMenus = MenuTitles(window);
+        EXPECT_FALSE(englishMenus.isEmpty());
 
         SendMessage(hwnd, WM_CHANGELOCALE, kGermany, kEnglishLanguageId);
         test::pumpFor(std::chrono::milliseconds(50));
         EXPECT_EQ(GetThreadLocale(), kGermany);
-        EXPECT_NE(frame.ActiveView()->model()->headerData(0, Qt::Horizontal).toString(), englishHeader)
-            << "the view's columns in the other language";
+        EXPECT_NE(header(), englishHeader) << "the view's columns in the other language";
+        EXPECT_NE(MenuTitles(window), englishMenus) << "the menus in the other language";
         ui::SaveScreenshot(window, "Palvio-e2e-language");
 
         SendMessage(hwnd, WM_CHANGELOCALE, kEnglishLanguageId, kGermany);
         test::pumpFor(std::chrono::milliseconds(50));
         EXPECT_EQ(GetThreadLocale(), kEnglishLanguageId);
-        EXPECT_EQ(frame.ActiveView()->model()->headerData(0, Qt::Horizontal).toString(), englishHeader);
-        EXPECT_EQ(window.windowTitle(), englishTitle);
+        EXPECT_EQ(header(), englishHeader);
+        EXPECT_EQ(MenuTitles(window), englishMenus);
     });
     if (code == -1)
         GTEST_SKIP() << "the program makes no main frame in this build";

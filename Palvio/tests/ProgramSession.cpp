@@ -91,7 +91,7 @@ int ProgramSession::Run(const std::function<void(IFrameHost& frame, QWidget& win
 {
     bool made = false;
     MessageBoxHandler previous;
-    const int code = RunQuillon(InstallFolder() + "/Quillon", [&](CPvDoc& document) {
+    const int code = RunQuillon(installFolder_ + "/Quillon", [&](CPvDoc& document) {
         // The start-up has put the Qt message box in place by now; the
         // session's observer takes its place.
         previous = SetMessageBoxHandler([this](HWND, const std::string& text, const std::string&, UINT type) {

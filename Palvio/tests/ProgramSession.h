@@ -38,6 +38,9 @@ public:
     const TempDir& home() const { return home_; }
     // Where the program looks for its language libraries (the build's bin).
     static std::string InstallFolder();
+    // Runs the program as if installed in `folder` instead (its language
+    // libraries there), for a language the build does not make.
+    void SetInstallFolder(const std::string& folder) { installFolder_ = folder; }
 
     // The program's run: `steps` gets the frame once it is shown and runs in
     // the event loop; when it returns with the frame still open, the frame is
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<handset::Handset> phone_;
     std::unique_ptr<HandsetSerial> serial_;
     IFrameHost* frame_ = nullptr;
+    std::string installFolder_ = InstallFolder();
 };
 
 // Runs `answer` on the next modal window of class T once it is shown (polled
