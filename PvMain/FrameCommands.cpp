@@ -26,6 +26,7 @@
 #include "PvDlg/ToDoDlg.h"
 #include "PvFM/FileManagerDlg.h"
 #include "PvImgToPhn/ImgToPhnDlg.h"
+#include "PvImportExport/IEWizard.h"
 #include "PvLib/LocaleText.h"
 #include "PvLiveUpdate/LiveUpdate.h"
 #include "PvMelToPhn/MelToPhnDlg.h"
@@ -137,12 +138,10 @@ CommandState EvaluateCommand(UINT id, const CommandContext& c)
     case ID_NEW_ORGANIZER:
     case ID_EDIT_SELECT_ALL:
     case ID_PRESET_MESSAGES:
+    case ID_IMPORT_EXPORT:
     case ID_APP_HELP:
     case ID_LIVE_UPDATE:
         return On();
-    case ID_IMPORT_EXPORT:
-        // TODO(lead): enable once RunImportExportWizard (PvImportExport/IEWizard.h) is on main.
-        return On(false);
     case ID_EDIT_ITEM:
         return On(c.selectedCount == 1 && c.currentView != kCallRecordsView);
     case ID_EDIT_CUT:
@@ -659,8 +658,10 @@ void CFrameCommands::DoModalFileManager()
 
 void CFrameCommands::DoModalImpExp()
 {
-    // TODO(lead): RunImportExportWizard(&m_host.Document(), m_host.Window()) from
-    // PvImportExport/IEWizard.h, then m_host.UpdateAllViews(), once it is on main.
+    // The wizard switches the thread's locale for its run and puts it back.
+    RunImportExportWizard(&m_host.Document(), m_host.Window());
+    // An import adds items: every view shows them.
+    m_host.UpdateAllViews();
 }
 
 void CFrameCommands::OnLiveUpdate()
@@ -687,7 +688,8 @@ std::string CFrameCommands::HelpFilePath()
         lcid = GetThreadLocale();
     char folder[8];
     std::snprintf(folder, sizeof folder, "%04X", static_cast<unsigned>(lcid) & 0xFFFFu);
-    const std::filesystem::path base = m_helpFolder.empty() ? std::filesystem::current_path()
+    std::error_code error;
+    const std::filesystem::path base = m_helpFolder.empty() ? std::filesystem::current_path(error)
                                                             : std::filesystem::path(m_helpFolder);
     return (base / "Help" / folder / "index.html").string();
 }

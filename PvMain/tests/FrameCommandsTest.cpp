@@ -19,6 +19,7 @@
 #include "PvMain/Languages.h"
 #include "PvMain/tests/FrameCommandsTestDialogs.h"
 #include "Resources/TextIds.h"
+#include "Resources/Templates/Ids_PvDlg.h"
 #include "VLMGSMAPI/Sms.h"
 #include "tests/support/Pump.h"
 
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -99,9 +101,9 @@ TEST(CommandRules, EveryIdOfTheRange)
     const RuleCase cases[] = {
         {"the reloads are the frame's", Range(40961, 40965), online(3), Enabled(false)},
         {"ids without an action", {40960, 40973, 40981, 40986, 40989, 41028}, online(3), Enabled(false)},
-        {"always: setup, print setup, new entries, presets, help, update",
-         {40966, 40967, 40970, 40971, 40972, 41015, 41019, 41026, 41027}, none, Enabled(true)},
-        {"always, also without a view", {40966, 40970, 40971, 40972, 41015, 41019, 41026, 41027},
+        {"always: setup, print setup, new entries, presets, import/export, help, update",
+         {40966, 40967, 40970, 40971, 40972, 41015, 41019, 41022, 41026, 41027}, none, Enabled(true)},
+        {"always, also without a view", {40966, 40970, 40971, 40972, 41015, 41019, 41022, 41026, 41027},
          [](CommandContext& c) { c = CommandContext{}; }, Enabled(true)},
         {"print and preview need a view", {40968, 40969}, none, Enabled(true)},
         {"no view: no view command", {40968, 40969, 40974, 40975, 40976, 40977, 40978, 40979, 40980},
@@ -169,7 +171,6 @@ TEST(CommandRules, EveryIdOfTheRange)
         {"file manager online, model 2", {41023}, online(2), Enabled(false)},
         {"file manager online, model 3", {41023}, online(3), Enabled(true)},
         {"file manager online, model 8", {41023}, online(8), Enabled(true)},
-        {"import/export waits for the wizard", {41022}, none, Enabled(false)},
         {"internet access: no program", {41024}, none, Enabled(false)},
         {"internet access: its program", {41024}, [](CommandContext& c) { c.internetAccessExists = true; },
          Enabled(true)},
@@ -493,6 +494,93 @@ TEST_F(CommandsOffline, MailFromAMessageGoesToItsSendersAddressWithItsText)
               "mailto:anna@example.org?body=See%20you%20at%208");
     EXPECT_EQ(urls.opened[1].toString(QUrl::FullyEncoded).toStdString(), "mailto:?body=Who%3F")
         << "a number nobody has: no address";
+}
+
+TEST_F(CommandsOffline, TheToolsOpenTheirWindowsModally)
+{
+    struct Case {
+        UINT id;
+        const char* window;
+    } cases[] = {
+        {ID_SETUP, "CSetupDlg"},
+        {ID_PRESET_MESSAGES, "CPreSetMsgDlg"},
+        {ID_IMAGE_SENDER, "CImgToPhnDlg"},
+        {ID_MELODY_SENDER, "CMelToPhnDlg"},
+        {ID_FILE_MANAGER, "CFileManagerDlg"},
+        {ID_LIVE_UPDATE, "CCurVerDlg"},
+        {ID_NEW_SMS, "CNewMsgDlg"},
+        {ID_FILE_PRINT_SETUP, "QPrintDialog"},
+    };
+    Frame frame(env);
+    for (const Case& c : cases) {
+        ModalAnswers answers;
+        answers.Then([](QWidget* w) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+        ASSERT_TRUE(frame.Command(c.id)) << c.window;
+        EXPECT_EQ(answers.opened, std::vector<std::string>{c.window});
+    }
+    EXPECT_EQ(frame.host.closes, 0) << "an update closed unstarted leaves the program open";
+    // The import/export wizard, closed at its first page: the views show what
+    // it may have imported.
+    {
+        ModalAnswers answers;
+        answers.Then([](QWidget* w) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+        });
+        const int updates = frame.host.updates;
+        ASSERT_TRUE(frame.Command(ID_IMPORT_EXPORT));
+        EXPECT_EQ(frame.host.updates, updates + 1);
+    }
+    EXPECT_TRUE(env.boxes.boxes.empty());
+}
+
+// The composer's recipients and text as the user sees them.
+std::pair<std::string, std::string> ComposerFields(QWidget* composer)
+{
+    const auto text = [composer](UINT id) {
+        QWidget* control = composer->findChild<QWidget*>(QStringLiteral("ctl_%1").arg(id));
+        return control ? control->property("windowText").toString().toStdString() : std::string("?");
+    };
+    return {text(pvdlg::IDC_MSG_RECIPIENTS), text(pvdlg::IDC_MSG_TEXT)};
+}
+
+TEST_F(CommandsOffline, TheComposerOpensInTheModeOfItsCommand)
+{
+    AddEntry(STORAGE_PC, "Anna", "0301234");
+    auto m = std::make_unique<CSMSItem>(STORAGE_PC);
+    m->SetPhone(CTelephone("0309876"), -1);
+    m->SetMessage("Hello");
+    m->SetType(SMSTYPE_REC_READ);
+    ASSERT_TRUE(CPvItem::Save(m));
+    struct Case {
+        const char* what;
+        int view;
+        UINT id;
+        std::pair<std::string, std::string> fields;
+    } cases[] = {
+        {"SMS to the contact's mobile", kPhonebookView, ID_SMS_TO_CONTACT, {"0301234", ""}},
+        {"edit: number and text", kSmsView, ID_EDIT_ITEM, {"0309876", "Hello"}},
+        {"from the number", kSmsView, ID_SMS_FROM_NUMBER, {"0309876", ""}},
+        {"from the text", kSmsView, ID_SMS_FROM_TEXT, {"", "Hello"}},
+        {"from both", kSmsView, ID_SMS_FROM_BOTH, {"0309876", "Hello"}},
+    };
+    Frame frame(env);
+    for (const Case& c : cases) {
+        frame.Show(c.view, 0);
+        frame.SelectRows({0});
+        ModalAnswers answers;
+        std::pair<std::string, std::string> seen;
+        answers.Then([&](QWidget* w) {
+            seen = ComposerFields(w);
+            cmdtest::ClickDialogButton(w, IDCANCEL);
+        });
+        ASSERT_TRUE(frame.Command(c.id)) << c.what;
+        EXPECT_EQ(answers.opened, std::vector<std::string>{"CNewMsgDlg"}) << c.what;
+        EXPECT_EQ(seen, c.fields) << c.what;
+    }
 }
 
 TEST_F(CommandsOffline, ANewOrganizerItemForTheSimKindDoesNothing)

@@ -8,9 +8,15 @@
 #include "PvDlg/ReservedCallDlg.h"
 #include "PvDlg/ScheduleDlg.h"
 #include "PvDlg/ToDoDlg.h"
+#include "PvFM/FileManagerDlg.h"
+#include "PvImgToPhn/ImgToPhnDlg.h"
 #include "PvLib/PvDialog.h"
+#include "PvLiveUpdate/CurVerDlg.h"
+#include "PvMain/SetupDlg.h"
+#include "PvMelToPhn/MelToPhnDlg.h"
 #include "tests/support/Pump.h"
 
+#include <QPrintDialog>
 #include <QTest>
 
 namespace cmdtest {
@@ -33,6 +39,18 @@ std::string DialogName(QWidget* window)
         return "CNewMsgDlg";
     if (dynamic_cast<CPreSetMsgDlg*>(window))
         return "CPreSetMsgDlg";
+    if (dynamic_cast<CSetupDlg*>(window))
+        return "CSetupDlg";
+    if (dynamic_cast<CImgToPhnDlg*>(window))
+        return "CImgToPhnDlg";
+    if (dynamic_cast<CMelToPhnDlg*>(window))
+        return "CMelToPhnDlg";
+    if (dynamic_cast<CFileManagerDlg*>(window))
+        return "CFileManagerDlg";
+    if (dynamic_cast<CCurVerDlg*>(window))
+        return "CCurVerDlg";
+    if (qobject_cast<QPrintDialog*>(window))
+        return "QPrintDialog";
     return "";
 }
 
