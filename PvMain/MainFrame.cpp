@@ -33,10 +33,12 @@
 #include "VLMGSMAPI/Connection.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,6 +64,7 @@ constexpr UINT IDS_PORT_NOT_OPENED = 28952;
 constexpr UINT IDS_LANGUAGE_NOT_LOADED = 28728;
 constexpr UINT IDS_SIM_NOT_READY = 29022;
 constexpr UINT IDS_MODEL_UNKNOWN = 31100;
+constexpr UINT IDS_PHONE_NOT_READY = 31101;
 constexpr int kConnectionPaneWidth = 100;
 constexpr int kDateTimePaneWidth = 230;
 constexpr int kCaptionHeight = 22;
@@ -108,15 +111,33 @@ QString ToolTipOf(const QString& prompt)
     return at < 0 ? QString() : prompt.mid(at + 1);
 }
 
+// A command's icon with a grey, lighter picture for its disabled state, so a
+// button that cannot be used now is told apart at a glance.
+QIcon CommandIcon(UINT id)
+{
+    const QIcon source = ui::LoadIcon(id);
+    if (source.isNull())
+        return source;
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        const QPixmap normal = source.pixmap(size, size);
+        QImage grey = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                const int g = 128 + qGray(line[x]) / 2;
+                line[x] = qRgba(g, g, g, qAlpha(line[x]) * 3 / 4);
+            }
+        }
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
+    }
+    return icon;
+}
+
 QString Doubled(QString text)
 {
     return text.replace("&", "&&");
-}
-
-bool IsFolder(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 } // namespace
@@ -273,6 +294,8 @@ CMainFrame::CMainFrame(CPvDoc& document, QWidget* parent)
         cmd.Enable(m_currentView >= 0 && kNewOfView[m_currentView] && m_commands.IsEnabled(kNewOfView[m_currentView]));
     });
 
+    m_sortGroup = new QActionGroup(this);
+    m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     CreateMenuBar();
     CreateToolBar();
     CreateStatusBar();
@@ -343,7 +366,7 @@ void CMainFrame::CreateToolBar()
             continue;
         }
         QAction* action = m_commands.Action(id);
-        action->setIcon(ui::LoadIcon(id));
+        action->setIcon(CommandIcon(id));
         // A button of its own, so that hiding it for a view leaves the menu
         // item of the same command alone.
         auto* button = new QToolButton(m_toolBar);
@@ -613,6 +636,9 @@ void CMainFrame::UpdateSortMenu()
     for (int c = 1; c < columns && ID_SORT_COLUMN_BASE + c <= 41012; ++c) {
         QAction* action = m_commands.Action(ID_SORT_COLUMN_BASE + static_cast<UINT>(c));
         action->setText(m_view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        // One column at a time: the menu marks it as a choice of one.
+        action->setCheckable(true);
+        m_sortGroup->addAction(action);
         sort->addAction(action);
     }
 }
@@ -802,10 +828,7 @@ void CMainFrame::OnConnectResult(const ConnectResult& result)
         SendMessage(GetSafeHwnd(), WM_OFFLINE, 0, 0);
         if (!m_linkLostTold) {
             m_linkLostTold = true;
-            std::string text = Text(IDS_SIM_NOT_READY);
-            if (text.empty())
-                text = "SIM is not initialized.\nRetry later.";
-            ::MessageBox(GetSafeHwnd(), text, Text(IDS_KINDS_FOLDER), MB_OK | MB_ICONWARNING);
+            ::MessageBox(GetSafeHwnd(), Text(IDS_PHONE_NOT_READY), Text(IDS_KINDS_FOLDER), MB_OK | MB_ICONWARNING);
         }
         QTimer::singleShot(GetTiming().reopenMs, this, [this] {
             if (!m_quitting && !g_flagConnected)
@@ -985,13 +1008,7 @@ void CMainFrame::OnChangeCommSpeed(int speed)
 void CMainFrame::OnChangeLocale(WPARAM lcidParam, LPARAM old)
 {
     const int lcid = static_cast<int>(lcidParam);
-    std::string folder = appsettings::Path();
-    if (!IsFolder(folder)) {
-        std::error_code error;
-        folder = std::filesystem::current_path(error).string();
-    }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = LanguageFolder(appsettings::Path());
     auto library = CResourceLibrary::Load(LanguageLibraryPath(folder, lcid));
     if (!library) {
         ::MessageBox(GetSafeHwnd(), Text(IDS_LANGUAGE_NOT_LOADED), Text(IDS_KINDS_FOLDER), MB_OK | MB_ICONWARNING);

@@ -31,6 +31,7 @@ class CPvKindBar;
 class CPvListView;
 class CPvOutBar;
 class CReloadDlg;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -219,6 +220,7 @@ private:
     std::map<UINT, QAction*> m_buttonActions;   // the toolbar's own action of each button
     std::vector<UINT> m_gated;                  // buttons disabled for the model
     std::unique_ptr<QMenu> m_reloadMenu;
+    QActionGroup* m_sortGroup = nullptr;
     CPvConnectAnimation* m_animation = nullptr;
     QLabel* m_statusLabel = nullptr;
     CPvConnectionPane* m_connection = nullptr;
