@@ -230,6 +230,7 @@ TEST(EndToEnd, AUsersSessionFromStartToQuit)
     if (code == -1)
         GTEST_SKIP() << "the program makes no main frame in this build";
     EXPECT_TRUE(stepsRan);
+    EXPECT_EQ(session.boxes, std::vector<std::string>{}) << "nothing failed on the way";
     EXPECT_EQ(code, 0);
 
     // The handset after the session: the SIM's contact renamed, the port free.
