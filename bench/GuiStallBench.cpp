@@ -166,12 +166,3 @@ void BM_GuiStallDuringConnect(benchmark::State& state)
 BENCHMARK(BM_GuiStallDuringConnect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
