@@ -64,16 +64,11 @@ grep -qx -- '-platform' "$work/display/args" && fail "no VNC with a display"
 [ "$(cat "$work/display.code")" = 3 ] || fail "the exit code with a display"
 
 # ---- a session running from the same home: only the program starts
-flock "$home/run.lock" sleep 30 &
-holder=$!
-for _ in $(seq 100); do
-  flock -n "$home/run.lock" true 2>/dev/null || break
-  sleep 0.05
-done
+exec {held}>"$home/run.lock"
+flock -n "$held" || fail "the test takes the session's lock"
 rm -f "$home/handset.out"
 run second
-kill "$holder" 2>/dev/null || true
-wait "$holder" 2>/dev/null || true
+exec {held}>&-
 grep -q 'already runs' "$work/second.out" || fail "a second start says a session runs"
 grep -qx -- 'offscreen' "$work/second/args" || fail "the second start needs no VNC server of its own"
 [ ! -e "$home/handset.out" ] || fail "no second handset"
