@@ -2,6 +2,7 @@
 
 #include "PvMain/AppSettings.h"
 #include "PvMain/CallRecordsView.h"
+#include "PvMain/FrameCommands.h"
 #include "PvMain/FrameMessages.h"
 #include "PvMain/Languages.h"
 #include "PvMain/OrganizerView.h"
@@ -296,6 +297,14 @@ CMainFrame::CMainFrame(CPvDoc& document, QWidget* parent)
 
     m_sortGroup = new QActionGroup(this);
     m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // Ascending or descending: one of the two.
+    auto* order = new QActionGroup(this);
+    order->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (UINT id : {ID_SORT_ASCENDING, ID_SORT_DESCENDING}) {
+        m_commands.Action(id)->setCheckable(true);
+        order->addAction(m_commands.Action(id));
+    }
+    m_frameCommands = std::make_unique<CFrameCommands>(*this);
     CreateMenuBar();
     CreateToolBar();
     CreateStatusBar();
@@ -367,6 +376,8 @@ void CMainFrame::CreateToolBar()
         }
         QAction* action = m_commands.Action(id);
         action->setIcon(CommandIcon(id));
+        // The prompt in the status bar while the pointer rests on the button.
+        connect(action, &QAction::hovered, this, [this, action] { OnMenuHovered(action); });
         // A button of its own, so that hiding it for a view leaves the menu
         // item of the same command alone.
         auto* button = new QToolButton(m_toolBar);
@@ -489,6 +500,10 @@ void CMainFrame::BindViewCommands()
         m_commands.OnCommand(id, nullptr);
         m_commands.OnUpdate(id, nullptr);
     }
+    // The command table's rules and actions go over the view's own; they
+    // reach the view shown through the frame, so they outlive a switch.
+    if (m_frameCommands)
+        m_frameCommands->Bind(m_commands);
     if (m_binder)
         m_binder(m_commands);
 }
@@ -916,7 +931,11 @@ void CMainFrame::OnOffline()
     CPvDialog::SetModelName("");
     KillTimer(GetSafeHwnd(), kModelPollTimer);
     m_modelPoll = false;
-    m_pendingReload = 0;
+    if (m_pendingReload != 0) {
+        // A reload that waited for a modal window will not come.
+        m_pendingReload = 0;
+        ForwardToDialogs(WM_POPUPRELOADDLG, 0, 0);
+    }
     // 2.
     if (m_reloadDlg && m_reloadDlg->HasWindow())
         SendMessage(m_reloadDlg->GetSafeHwnd(), WM_OFFLINE, 0, 0);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class CFrameCommands;
 class CPvConnectionPane;
 class CPvDateTimePane;
 class CPvDialog;
@@ -140,9 +141,10 @@ public:
     static bool FlagConnected();
 
     ui::CommandRouter& Commands() { return m_commands; }
-    // Called after every (re)binding of the view's commands: the command
-    // table binds its commands over the view's own here.
+    // Called after every (re)binding of the view's commands, after the
+    // command table's own binding (which goes over the view's).
     void SetCommandBinder(std::function<void(ui::CommandRouter&)> binder);
+    CFrameCommands& FrameCommands() { return *m_frameCommands; }
 
     // What the user sees, for tests and screenshots.
     QString StatusText() const;
@@ -213,6 +215,7 @@ private:
 
     CPvDoc& m_document;
     ui::CommandRouter m_commands;
+    std::unique_ptr<CFrameCommands> m_frameCommands;
     std::function<void(ui::CommandRouter&)> m_binder;
 
     QToolBar* m_toolBar = nullptr;

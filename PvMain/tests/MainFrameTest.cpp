@@ -25,7 +25,9 @@
 #include "PvLib/PvDialog.h"
 #include "PvLib/PvKindBar.h"
 #include "PvLib/PvOutBar.h"
+#include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/GsmBase.h"
+#include "VLMGSMAPI/Phonebook.h"
 #include "tests/support/HandsetFixture.h"
 #include "tests/support/HandsetSerial.h"
 #include "tests/support/Pump.h"
@@ -38,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -446,6 +449,47 @@ TEST_F(MainFrameTest, APhoneWithoutSimGoesOfflineIsToldOnceAndIsFoundAgain)
     EXPECT_EQ(shownBoxes().size(), 1u);
 }
 
+TEST_F(MainFrameTest, ALineDownDuringAReloadClearsThePhoneDataOnlyOnceTheReloadIsOut)
+{
+    CSettings::Instance().SetInt(appsettings::kUserSection, appsettings::kAutoLoad, 0);
+    start();
+    ASSERT_TRUE(waitOnline());
+    for (int i = 1; i <= 20; ++i) {
+        GSM_PB_ITEM e;
+        e.name = "Entry " + std::to_string(i);
+        e.mobile = "030" + std::to_string(i);
+        e.mobileType = 129;
+        CGSMPhonebook().WriteItem(GSM_STORAGE_ME, i, &e, true);
+    }
+    handset().clearRequests();
+    handset().setReplyDelay(15ms);
+    // The line reported down while the reload reads (as the connection window
+    // reports it): the offline notice goes out at once, the phone's data stay
+    // until the reload's worker has left.
+    bool unplugged = false;
+    bool heldWhileReading = false;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!unplugged && frame->ReloadRunning() && requests("AT+CPBR") > 2) {
+            unplugged = true;
+            SendMessage(frame->GetSafeHwnd(), WM_COMMCONNECT, 0, 0);
+        }
+        if (unplugged && !frame->ConnectionPane()->isEnabled() &&
+            (frame->ReloadRunning() || CReloadDlg::AnyWorkerRunning()))
+            heldWhileReading = heldWhileReading || (frame->HeldSteps() && frame->IsOnline());
+    });
+    watch.start();
+    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, 40962, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return unplugged && !frame->IsOnline(); }, test::kHandsetWait));
+    watch.stop();
+    EXPECT_TRUE(heldWhileReading);
+    EXPECT_FALSE(frame->ReloadRunning());
+    EXPECT_FALSE(CReloadDlg::AnyWorkerRunning());
+    EXPECT_EQ(CPhonebook::Instance().GetItemCount(STORAGE_PHONE), 0);
+    EXPECT_TRUE(shownBoxes().empty()) << "a lost link is not a failed reload";
+}
+
 TEST_F(MainFrameTest, TheAutomaticReloadWaitsUntilNoModalWindowIsOpen)
 {
     appsettings::SetCommPort(9);
@@ -533,6 +577,12 @@ TEST_F(MainFrameTest, OutBarKindBarAndSortMenuFollowTheViewShown)
     frame->SwitchView(0);
     EXPECT_EQ(frame->ActiveView()->GetCurrentKind(), -1);
     EXPECT_EQ(kinds->currentItem(), nullptr);
+
+    // The View menu's commands switch the view through the frame.
+    EXPECT_TRUE(frame->Commands().Dispatch(40985));
+    EXPECT_EQ(frame->CurrentView(), 3);
+    EXPECT_TRUE(frame->Commands().Dispatch(40982));
+    EXPECT_EQ(frame->CurrentView(), 0);
 
     // A sort item's header text is the status text while it is highlighted.
     QMenu* sort = frame->SortMenu();
