@@ -136,8 +136,8 @@ public:
             return fail(request, "not sent");
         std::string bytes;
         const auto limit = std::chrono::steady_clock::now() + kAnswerWait;
-        while (std::chrono::steady_clock::now() < limit) {
-            bytes += port_.readOnce(std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()));
+        for (auto now = std::chrono::steady_clock::now(); now < limit; now = std::chrono::steady_clock::now()) {
+            bytes += port_.readOnce(std::chrono::ceil<std::chrono::milliseconds>(limit - now));
             const std::string_view reply = std::string_view(bytes).substr(std::min(bytes.size(), request.size()));
             switch (FinalResult(reply)) {
             case Final::Ok:
