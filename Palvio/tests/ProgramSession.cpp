@@ -78,23 +78,16 @@ std::string ProgramSession::InstallFolder()
     return QUILLON_BIN_DIR;
 }
 
-bool ProgramSession::Shown(const std::string& text) const
-{
-    for (const std::string& box : boxes) {
-        if (box == text)
-            return true;
-    }
-    return false;
-}
-
 int ProgramSession::Run(const std::function<void(IFrameHost& frame, QWidget& window, HWND hwnd)>& steps)
 {
     bool made = false;
-    MessageBoxHandler previous;
+    // The handler of before the start (the start-up puts the Qt one in).
+    const MessageBoxHandler before = SetMessageBoxHandler({});
+    SetMessageBoxHandler(before);
     const int code = RunQuillon(installFolder_ + "/Quillon", [&](CPvDoc& document) {
         // The start-up has put the Qt message box in place by now; the
         // session's observer takes its place.
-        previous = SetMessageBoxHandler([this](HWND, const std::string& text, const std::string&, UINT type) {
+        SetMessageBoxHandler([this](HWND, const std::string& text, const std::string&, UINT type) {
             boxes.push_back(text);
             const UINT buttons = type & 0xF;
             return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? answer : IDOK;
@@ -116,7 +109,7 @@ int ProgramSession::Run(const std::function<void(IFrameHost& frame, QWidget& win
         return handle;
     });
     frame_ = nullptr;
-    SetMessageBoxHandler(previous);
+    SetMessageBoxHandler(before);
     return made ? code : -1;
 }
 

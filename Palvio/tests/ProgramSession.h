@@ -34,7 +34,6 @@ public:
     ProgramSession& operator=(const ProgramSession&) = delete;
 
     handset::Handset& phone() { return *phone_; }
-    HandsetSerial& serial() { return *serial_; }
     const TempDir& home() const { return home_; }
     // Where the program looks for its language libraries (the build's bin).
     static std::string InstallFolder();
@@ -47,16 +46,12 @@ public:
     // closed through the normal path. The exit code of RunQuillon, or -1 when
     // no frame resulted.
     int Run(const std::function<void(IFrameHost& frame, QWidget& window, HWND hwnd)>& steps);
-    // The frame of the run, while it lives.
-    IFrameHost* frame() const { return frame_; }
     // Runs on the frame's window once it is made, before the start-up shows it.
     std::function<void(QWidget& window)> beforeShow;
 
     // Every message box shown, in order, and the answer to yes/no questions.
     std::vector<std::string> boxes;
     int answer = IDYES;
-    // A question a step waits for: true once a box with this text was shown.
-    bool Shown(const std::string& text) const;
 
 private:
     TempDir home_{true};
