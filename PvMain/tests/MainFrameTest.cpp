@@ -12,7 +12,9 @@
 #include "PvMain/PvListView.h"
 #include "PvMain/ReloadDlg.h"
 #include "PvMain/StatusPanes.h"
+#include "PvMain/tests/PhoneEntries.h"
 
+#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/Text.h"
 #include "Platform/Win/MessageBox.h"
@@ -27,7 +29,6 @@
 #include "PvLib/PvOutBar.h"
 #include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/GsmBase.h"
-#include "VLMGSMAPI/Phonebook.h"
 #include "tests/support/HandsetFixture.h"
 #include "tests/support/HandsetSerial.h"
 #include "tests/support/Pump.h"
@@ -367,23 +368,24 @@ TEST_F(MainFrameTest, AnEmptyModelNameShowsUnknownAndThePollRunsUntilOffline)
 
 TEST_F(MainFrameTest, AStatusTextStaysItsTimeAfterTheLastOne)
 {
+    CMainFrame::Timing timing = CMainFrame::GetTiming();
+    timing.statusMs = 1000;
+    CMainFrame::SetTiming(timing);
     appsettings::SetCommPort(9);
     start();
     const HWND window = frame->GetSafeHwnd();
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>("first"), 0);
     EXPECT_EQ(frame->StatusText(), "first");
-    test::pumpFor(250ms);
+    test::pumpFor(600ms);
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>("second"), 0);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(frame->StatusText(), "second");
     // The first one's time runs out with the second still shown.
-    test::pumpFor(250ms);
+    test::pumpFor(600ms);
     EXPECT_EQ(frame->StatusText(), "second");
     ASSERT_TRUE(test::pumpUntil([&] { return frame->StatusText() == "Ready"; }, 5s));
-    EXPECT_GE(clock.elapsed(), 400);
-    // The idle text comes again each time after that.
-    ASSERT_TRUE(test::pumpUntil([&] { return frame->StatusText() == "Ready"; }, 1s));
+    EXPECT_GE(clock.elapsed(), 1000);
 }
 
 TEST_F(MainFrameTest, Use8182FollowsTheModel)
@@ -454,13 +456,7 @@ TEST_F(MainFrameTest, ALineDownDuringAReloadClearsThePhoneDataOnlyOnceTheReloadI
     CSettings::Instance().SetInt(appsettings::kUserSection, appsettings::kAutoLoad, 0);
     start();
     ASSERT_TRUE(waitOnline());
-    for (int i = 1; i <= 20; ++i) {
-        GSM_PB_ITEM e;
-        e.name = "Entry " + std::to_string(i);
-        e.mobile = "030" + std::to_string(i);
-        e.mobileType = 129;
-        CGSMPhonebook().WriteItem(GSM_STORAGE_ME, i, &e, true);
-    }
+    test::WritePhoneEntries(20);
     handset().clearRequests();
     handset().setReplyDelay(15ms);
     // The line reported down while the reload reads (as the connection window
@@ -622,6 +618,23 @@ TEST_F(MainFrameTest, ScreenshotsOfEachView)
     test::pumpFor(30ms);
     ui::SaveScreenshot(*sort, "PvMain-main-window-menu-sort");
     sort->hide();
+    // The views' context menus, the default item first and bold.
+    const struct {
+        UINT id;
+        const char* name;
+    } contexts[] = {{12547, "phonebook"}, {12548, "sms"}, {12546, "organizer"}, {12544, "call-records"}};
+    for (const auto& c : contexts) {
+        auto menu = ui::LoadPopupMenu(c.id, 0, [](UINT) {}, frame.get());
+        ASSERT_NE(menu, nullptr) << c.id;
+        if (c.id != 12544) {
+            ASSERT_NE(menu->defaultAction(), nullptr) << c.id;
+            EXPECT_EQ(menu->defaultAction(), menu->actions().front()) << c.id;
+        }
+        menu->popup(frame->mapToGlobal(QPoint(40, 40)));
+        test::pumpFor(30ms);
+        ui::SaveScreenshot(*menu, QString("PvMain-context-menu-%1").arg(c.name));
+        menu->hide();
+    }
 }
 
 } // namespace
