@@ -5,6 +5,7 @@
 #include "Platform/Win/ResourceLibrary.h"
 #include "PvMain/Languages.h"
 #include "Resources/TextIds.h"
+#include "Resources/tests/EnglishTable.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Entry {
-    const char* name;
-    unsigned id;
-};
-
-#define QUILLON_TEXT(name, id, english) {#name, id},
-const Entry kTable[] = {
-#include "Resources/PvRes/AllTexts.inc"
-};
-#undef QUILLON_TEXT
+using englishtable::Entry;
+using englishtable::kTable;
 
 // The texts the callers cut at line breaks and take line by line: the views'
 // titles and caption lines, the printout's status names, and the title read
