@@ -5,10 +5,12 @@
 #include "Platform/Win/ResourceLibrary.h"
 #include "PvMain/Languages.h"
 #include "Resources/TextIds.h"
+#include "Resources/tests/EnglishTable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Entry {
-    const char* name;
-    unsigned id;
-};
-
-#define QUILLON_TEXT(name, id, english) {#name, id},
-const Entry kTable[] = {
-#include "Resources/PvRes/AllTexts.inc"
-};
-#undef QUILLON_TEXT
+using englishtable::Entry;
+using englishtable::kTable;
 
 // The texts the callers cut at line breaks and take line by line: the views'
 // titles and caption lines, the printout's status names, and the title read
@@ -231,6 +225,100 @@ TEST_P(LanguageLibraries, MnemonicsFiltersAndJoinedSpacesAreKept)
         // Texts that another text is joined to keep the blank at the joint.
         EXPECT_EQ(text.front() == ' ', en.front() == ' ') << e.name << ": '" << text << "'";
         EXPECT_EQ(text.back() == ' ', en.back() == ' ') << e.name << ": '" << text << "'";
+    }
+}
+
+// The mnemonic of a text: the character after its single '&' (ASCII letters in
+// lower case), empty when it has none.
+std::string MnemonicKey(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i + 1]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        std::string key = text.substr(i + 1, length);
+        if (length == 1)
+            key[0] = static_cast<char>(std::tolower(lead));
+        return key;
+    }
+    return {};
+}
+
+// Within each menu and submenu the items a key reaches are told apart by
+// their mnemonics wherever the English ones are, and the key names after a
+// tab stay the English ones.
+TEST_P(LanguageLibraries, MenusKeepDistinctMnemonicsAndTheirKeys)
+{
+    struct Level {
+        std::map<std::string, unsigned> translated;
+        bool englishDistinct = true;
+        std::set<std::string> english;
+        std::vector<std::string> clashes;
+    };
+    const RES_TABLES& tables = library->Tables();
+    std::vector<Level> levels;
+    auto note = [&](unsigned textId) {
+        if (levels.empty() || textId == 0)
+            return;
+        const std::string text = Text(textId);
+        const std::string en = EnglishText(textId);
+        const auto tab = en.find('\t');
+        if (tab != std::string::npos) {
+            const auto own = text.find('\t');
+            EXPECT_NE(own, std::string::npos) << textId << ": " << text;
+            if (own != std::string::npos) {
+                EXPECT_EQ(text.substr(own), en.substr(tab)) << textId << ": " << text;
+            }
+        }
+        Level& level = levels.back();
+        const std::string enKey = MnemonicKey(en);
+        if (!enKey.empty() && !level.english.insert(enKey).second)
+            level.englishDistinct = false;
+        const std::string key = MnemonicKey(text);
+        if (key.empty())
+            return;
+        const auto [it, fresh] = level.translated.emplace(key, textId);
+        if (!fresh)
+            level.clashes.push_back("'" + key + "' in " + Text(it->second) + " and " + text);
+    };
+    auto close = [&] {
+        ASSERT_FALSE(levels.empty());
+        if (levels.back().englishDistinct) {
+            EXPECT_TRUE(levels.back().clashes.empty()) << ::testing::PrintToString(levels.back().clashes);
+        }
+        levels.pop_back();
+    };
+    for (uint32_t i = 0; i < tables.menuItemCount; ++i) {
+        const RES_MENU_ITEM& item = tables.menuItems[i];
+        switch (item.kind) {
+        case RES_MENU_BEGIN:
+            levels.clear();
+            levels.emplace_back();
+            break;
+        case RES_MENU_POPUP:
+            note(item.textId);
+            levels.emplace_back();
+            break;
+        case RES_MENU_COMMAND:
+            note(item.textId);
+            break;
+        case RES_MENU_END:
+            close();
+            break;
+        default:
+            break;
+        }
     }
 }
 
