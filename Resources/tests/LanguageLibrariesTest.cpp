@@ -31,13 +31,21 @@ using englishtable::kTable;
 // The texts the callers cut at line breaks and take line by line: the views'
 // titles and caption lines, the printout's status names, and the title read
 // up to its first break. The header texts of the dialogs (a text whose id is
-// a template's) are added from the library.
+// a template's) and the command prompts (status text, then tooltip) are
+// added where the test looks.
 const std::set<unsigned> kSplitTexts = {
     textid::IDS_MAINFRAME_TITLE,      textid::IDS_TITLE_PHONEBOOK,    textid::IDS_TITLE_SMS,
     textid::IDS_TITLE_ORGANIZER,      textid::IDS_TITLE_CALL_RECORDS, textid::IDS_DETAIL_PHONEBOOK,
     textid::IDS_DETAIL_SMS,           textid::IDS_DETAIL_ORGANIZER,   textid::IDS_DETAIL_CALL_RECORDS,
     textid::IDS_PRINT_SMS_STATUS_NAMES,
 };
+
+// A command's prompt has the command's id: the main window's range and the
+// standard commands' (exit, about).
+bool IsCommandPrompt(unsigned id)
+{
+    return (id >= 40960 && id <= 41099) || (id >= 57600 && id <= 57699);
+}
 
 struct Language {
     std::string hex; // the folder's name
@@ -199,7 +207,7 @@ TEST_P(LanguageLibraries, SplitTextsKeepTheirLinesAndEachLineItsValues)
 {
     for (const Entry& e : kTable) {
         const bool header = !english->FindDialog(e.id).empty();
-        if (!header && !kSplitTexts.contains(e.id))
+        if (!header && !kSplitTexts.contains(e.id) && !IsCommandPrompt(e.id))
             continue;
         const auto lines = Lines(Text(e.id));
         const auto englishLines = Lines(EnglishText(e.id));
