@@ -236,6 +236,40 @@ TEST_P(LanguageLibraries, MnemonicsFiltersAndJoinedSpacesAreKept)
     }
 }
 
+// The CSV import finds each kind's columns by their titles in the file and
+// reads some cells by the texts they hold: within each set below no two
+// texts of a language may be the same, or a column or value would be taken
+// for another.
+TEST_P(LanguageLibraries, CsvTitlesAndCellValuesOfAKindAreDistinct)
+{
+    using namespace textid;
+    const std::vector<std::vector<unsigned>> sets = {
+        // phonebook, SMS, schedule and anniversary, to-do, reserved call columns
+        {IDS_COLUMN_NAME, IDS_COLUMN_MOBILE, IDS_COLUMN_HOME, IDS_COLUMN_OFFICE, IDS_COLUMN_FAX, IDS_COLUMN_OTHER,
+         IDS_CSV_EMAIL, IDS_CSV_URL, IDS_CSV_MEMO},
+        {IDS_COLUMN_NAME, IDS_COLUMN_MOBILE, IDS_CSV_DATE, IDS_CSV_MESSAGE, IDS_CSV_TYPE},
+        {IDS_CSV_TYPE, IDS_CSV_DATE, IDS_CSV_ALARM_TIME, IDS_CSV_SUBJECT, IDS_CSV_ALARM, IDS_CSV_MEMO},
+        {IDS_CSV_TYPE, IDS_CSV_TODO_ENABLE, IDS_CSV_TODO_STATE, IDS_CSV_TODO_LEVEL, IDS_CSV_TODO_UNTIL_STATE,
+         IDS_CSV_ALARM, IDS_CSV_DATE, IDS_CSV_TODO_DONE_DATE, IDS_CSV_ALARM_TIME, IDS_CSV_SUBJECT, IDS_CSV_MEMO},
+        {IDS_CSV_TYPE, IDS_CSV_DATE, IDS_CSV_ALARM_TIME, IDS_CSV_SUBJECT, IDS_COLUMN_MOBILE, IDS_CSV_ALARM,
+         IDS_CSV_MEMO},
+        // to-do cell values
+        {IDS_CSV_LEVEL_0, IDS_CSV_LEVEL_1, IDS_CSV_LEVEL_2},
+        {IDS_CSV_UNTIL_SET, IDS_CSV_UNTIL_CLEAR},
+        {IDS_CSV_STATE_DONE, IDS_CSV_STATE_OPEN},
+        {IDS_CSV_ENABLED, IDS_CSV_DISABLED},
+    };
+    for (const auto& set : sets) {
+        std::map<std::string, unsigned> seen;
+        for (unsigned id : set) {
+            std::string key = Text(id);
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            const auto [it, fresh] = seen.emplace(key, id);
+            EXPECT_TRUE(fresh) << id << " and " << it->second << " are both \"" << Text(id) << "\"";
+        }
+    }
+}
+
 // The mnemonic of a text: the character after its single '&' (ASCII letters in
 // lower case), empty when it has none.
 std::string MnemonicKey(const std::string& text)
