@@ -5,12 +5,10 @@
 
 #include "Platform/Win/MessageBox.h"
 #include "Platform/Win/Window.h"
+#include "PvLib/StatusTextMessage.h"
 
 #include <string>
 
-// Sent to the main window with wParam the text (UTF-8, const char*, valid
-// during the call; the frame copies it) and lParam 0, as the dialogs send it.
-constexpr UINT WM_SETSTATUSTEXT = 0x50F;
 
 // The window that shows the status texts (the main frame); 0 for none.
 PVDATA_API void PvDataSetStatusWindow(HWND window);

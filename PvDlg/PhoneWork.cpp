@@ -35,12 +35,25 @@ UINT ReasonOf(GSM_ERROR code)
     return textid::IDS_SAVE_REFUSED;
 }
 
+FailureReport* g_report = nullptr;
+
 } // namespace
+
+FailureReport::FailureReport(FailureHandler handler) : m_handler(std::move(handler)), m_outer(g_report)
+{
+    g_report = this;
+}
+
+FailureReport::~FailureReport()
+{
+    g_report = m_outer;
+}
 
 bool Run(const std::function<bool()>& work, bool phoneSide)
 {
     bool ok = false;
     UINT reason = textid::IDS_SAVE_FAILED;
+    GSM_ERROR code = GSM_OK;
     try {
         ui::CJobRunner runner;
         bool connected = true;
@@ -53,11 +66,12 @@ bool Run(const std::function<bool()>& work, bool phoneSide)
             reason = connected ? textid::IDS_SAVE_REFUSED : textid::IDS_SAVE_LINK_LOST;
     } catch (const _gsm_error& e) {
         ok = false;
-        reason = ReasonOf(e.GetErrorCode());
+        code = e.GetErrorCode();
+        reason = ReasonOf(code);
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok)
+    if (!ok && !(g_report && g_report->m_handler && g_report->m_handler(code, reason)))
         Tell(reason);
     return ok;
 }

@@ -7,6 +7,7 @@
 #include "PvData/Types.h"
 
 #include "PvData/Item.h"
+#include "VLMGSMAPI/GsmBase.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,25 @@ namespace phonework {
 // `phoneSide` work that returned false was refused by the phone, or the link
 // went meanwhile.
 PVDLG_API bool Run(const std::function<bool()>& work, bool phoneSide = true);
+
+// How a failed save is told while a FailureReport lives (the main window's
+// launchers tell a full phone memory and set their status text): the handler
+// gets the phone's code (GSM_OK when the work only returned false) and the
+// reason's text id, and returns true when it told the user itself, false to
+// show the reason's box as usual. GUI thread only; the innermost one counts.
+using FailureHandler = std::function<bool(GSM_ERROR code, UINT reasonTextId)>;
+class PVDLG_API FailureReport {
+public:
+    explicit FailureReport(FailureHandler handler);
+    ~FailureReport();
+    FailureReport(const FailureReport&) = delete;
+    FailureReport& operator=(const FailureReport&) = delete;
+
+private:
+    FailureHandler m_handler;
+    FailureReport* m_outer;
+    friend bool Run(const std::function<bool()>&, bool);
+};
 
 // Rewrites a listed item with new values: `apply` gives it the dialog's
 // values, `restore` the old ones again. The values are set on the GUI thread

@@ -8,6 +8,7 @@
 // a modal reload.
 #include "PvLib/PvButtonEx.h"
 #include "PvLib/PvLibApi.h"
+#include "PvLib/StatusTextMessage.h"
 
 #include "Platform/Ui/Dialog.h"
 
@@ -25,7 +26,6 @@ constexpr UINT WM_GETONLINEFLAG = 0x506;    // dialog to frame: non-zero while o
 constexpr UINT WM_DIALOGCREATED = 0x507;    // dialog to frame: wParam the CPvDialog*
 constexpr UINT WM_DIALOGDESTROYED = 0x508;  // dialog to frame: wParam the CPvDialog*
 constexpr UINT WM_POPUPRELOADDLG = 0x509;   // frame to dialog: wParam non-zero, close for a reload
-constexpr UINT WM_SETSTATUSTEXT = 0x50F;    // dialog to frame: wParam the UTF-8 text (const char*)
 
 // The close button's looks, the cells of its bitmap.
 enum _BUTTONSTATE { BS_NORMAL = 0, BS_PRESSED = 1, BS_HOT = 2 };

@@ -1,6 +1,7 @@
 #include "Platform/Ui/Desktop.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -10,6 +11,16 @@ namespace {
 
 std::mutex g_openerMutex;
 UrlOpener g_opener;
+
+bool Open(const QUrl& url)
+{
+    UrlOpener opener;
+    {
+        std::lock_guard lock(g_openerMutex);
+        opener = g_opener;
+    }
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
 
 } // namespace
 
@@ -29,12 +40,15 @@ bool OpenWebAddress(const std::string& address)
         return false;
     // fromUserInput turns a bare path into a file address; only what names its
     // scheme or a host counts.
-    UrlOpener opener;
-    {
-        std::lock_guard lock(g_openerMutex);
-        opener = g_opener;
-    }
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    return Open(url);
+}
+
+bool OpenLocalFile(const std::string& path)
+{
+    const QFileInfo file(QString::fromStdString(path));
+    if (!file.isFile())
+        return false;
+    return Open(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 } // namespace ui

@@ -14,6 +14,10 @@ namespace ui {
 // any other scheme (nothing is opened) or when the desktop refuses.
 UI_API bool OpenWebAddress(const std::string& address);
 
+// Opens a file of the program's own (the help) with the desktop's handler for
+// its type; false when it is no regular file or the desktop refuses.
+UI_API bool OpenLocalFile(const std::string& path);
+
 // Replaces what opens an accepted address (tests); returns the previous one.
 using UrlOpener = std::function<bool(const QUrl&)>;
 UI_API UrlOpener SetUrlOpener(UrlOpener opener);

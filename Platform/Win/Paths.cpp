@@ -69,7 +69,7 @@ std::string DamagedFileName(const std::string& path)
 
 } // namespace winpath
 
-int StartProgram(const std::string& path, const std::vector<std::string>& args)
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& workingFolder)
 {
     if (path.empty())
         return -1;
@@ -93,8 +93,17 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attributes);
+        return -1;
+    }
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return failed != 0 ? -1 : static_cast<int>(pid);
 }

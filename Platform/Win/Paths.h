@@ -22,6 +22,7 @@ WIN_API std::string DamagedFileName(const std::string& path);
 } // namespace winpath
 
 // Starts a program without a shell: the path and its arguments are passed as
-// they are, never interpreted. Returns the process id, or -1 when it could not
-// be started.
-WIN_API int StartProgram(const std::string& path, const std::vector<std::string>& args);
+// they are, never interpreted; it runs in `workingFolder` when one is given.
+// Returns the process id, or -1 when it could not be started.
+WIN_API int StartProgram(const std::string& path, const std::vector<std::string>& args,
+                         const std::string& workingFolder = std::string());

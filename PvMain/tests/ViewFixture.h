@@ -128,7 +128,7 @@ public:
     std::vector<std::string> statuses;
     CFunctionTarget statusWindow{[this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == WM_SETSTATUSTEXT)
-            statuses.push_back(*reinterpret_cast<const std::string*>(wParam));
+            statuses.emplace_back(reinterpret_cast<const char*>(wParam));
         return 0;
     }};
 

@@ -75,6 +75,16 @@ TEST(StartProgram, ArgumentsReachTheProgramAsTheyStand)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+TEST(StartProgram, RunsInTheWorkingFolderGiven)
+{
+    test::TempDir dir;
+    // A relative output name lands in the program's working folder.
+    const int pid = StartProgram(ARGV_RECORDER, {"args", "x"}, dir.path().string());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(waitForExit(pid), 0);
+    EXPECT_EQ(splitAtNul(test::TempDir::readFile((dir / "args").string())), std::vector<std::string>{"x"});
+}
+
 TEST(StartProgram, AMissingProgramIsNotStarted)
 {
     test::TempDir dir;
