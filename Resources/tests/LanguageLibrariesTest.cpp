@@ -372,6 +372,29 @@ std::string ReadFile(const fs::path& path)
     return out.str();
 }
 
+// Where the elements of a page do not nest (an end tag that closes another
+// element, or elements left open), else empty.
+std::string TagNesting(const std::string& html)
+{
+    static const std::regex tag("<(/?)([A-Za-z][A-Za-z0-9]*)[^>]*>");
+    static const std::set<std::string> empty = {"meta", "link", "br", "img", "hr", "wbr"};
+    std::vector<std::string> open;
+    for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
+        std::string name = (*it)[2];
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (empty.contains(name))
+            continue;
+        if ((*it)[1].length() == 0) {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            return "</" + name + "> closes " + (open.empty() ? std::string("nothing") : "<" + open.back() + ">");
+        } else {
+            open.pop_back();
+        }
+    }
+    return open.empty() ? "" : "<" + open.back() + "> is not closed";
+}
+
 const char* const kHelpPages[] = {"index.html", "phonebook.html", "sms.html", "files.html", "importexport.html"};
 
 // The help of one language: the five pages in the source and next to the
@@ -394,6 +417,7 @@ void ExpectHelpOf(const std::string& hex)
         EXPECT_NE(html.find("href=\"style.css\""), std::string::npos) << path;
         EXPECT_FALSE(std::regex_search(html, script)) << path;
         EXPECT_NE(html.find("<title>"), std::string::npos) << path;
+        EXPECT_EQ(TagNesting(html), "") << path;
         for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it) {
             const std::string target = (*it)[2];
             const auto hash = target.find('#');
