@@ -44,12 +44,6 @@ std::string Text(UINT id)
     return text;
 }
 
-bool IsFolder(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
-}
-
 // Opens the lock file for reading, creating it when missing. Another user's
 // file in the sticky /tmp cannot be opened with O_CREAT on a system that
 // protects such files, so an existing file is opened without it first.
@@ -81,14 +75,7 @@ int LoadResourceDll(const std::string& executableFolder)
     int lcid = appsettings::Lcid();
     if (lcid == 0)
         lcid = GetThreadLocale();
-    std::string folder = executableFolder;
-    if (!IsFolder(folder)) {
-        std::error_code error;
-        folder = std::filesystem::current_path(error).string();
-    }
-    // Trailing separators go, but the root stays itself.
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = LanguageFolder(executableFolder);
 
     auto library = CResourceLibrary::Load(LanguageLibraryPath(folder, lcid));
     if (!library) {

@@ -1,12 +1,17 @@
-// The main frame of the main-window library is made here once it exists; until
-// then the program starts, takes its language and its single-instance lock,
-// and ends because no frame results.
+// The program's main frame, with the About box of the start-up's library on
+// its command.
 #include "Palvio/MainFrameFactory.h"
 
-#include <cstdio>
+#include "PvMain/MainFrame.h"
 
-MainFrameHandle MakeMainFrame(CPvDoc&)
+MainFrameHandle MakeMainFrame(CPvDoc& document)
 {
-    std::fprintf(stderr, "Quillon: the main window is not part of this build yet.\n");
-    return {};
+    auto frame = std::make_unique<CMainFrame>(document);
+    CMainFrame* window = frame.get();
+    window->Commands().OnCommand(ID_APP_ABOUT, [window] {
+        CAboutDlg about(window);
+        about.DoModal();
+    });
+    const HWND handle = window->GetSafeHwnd();
+    return {std::move(frame), handle};
 }

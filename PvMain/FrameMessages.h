@@ -6,4 +6,7 @@
 
 constexpr UINT WM_CHANGECOMMPORT = 0x50A;    // wParam the new port (0 infrared), lParam the old
 constexpr UINT WM_CHANGECOMMSPEED = 0x50B;   // wParam the new speed, lParam the old
+#ifndef QUILLON_WM_CHANGELOCALE_DEFINED
+#define QUILLON_WM_CHANGELOCALE_DEFINED
 constexpr UINT WM_CHANGELOCALE = 0x50C;      // wParam the new LCID, lParam the old
+#endif

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 
 namespace {
@@ -80,6 +81,17 @@ int GetThreadLocale()
 }
 
 void SetThreadLocale(int lcid) { g_threadLocale.store(lcid); }
+
+std::string LanguageFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::string chosen = folder;
+    if (chosen.empty() || !std::filesystem::is_directory(chosen, error))
+        chosen = std::filesystem::current_path(error).string();
+    while (chosen.size() > 1 && chosen.back() == '/')
+        chosen.pop_back();
+    return chosen;
+}
 
 std::string LanguageLibraryPath(const std::string& folder, int lcid)
 {

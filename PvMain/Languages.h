@@ -28,3 +28,8 @@ PVMAIN_API void SetThreadLocale(int lcid);
 // The language library of `lcid` in `folder` (no trailing separator):
 // "<folder>/PvRes.so" for 1033, else "<folder>/LANG/PvR%04X.so".
 PVMAIN_API std::string LanguageLibraryPath(const std::string& folder, int lcid);
+
+// The folder the language libraries are looked for in: `folder` when it is an
+// existing folder, else the current one; without trailing separators (the
+// root stays itself).
+PVMAIN_API std::string LanguageFolder(const std::string& folder);

@@ -32,7 +32,10 @@ class CPvListView;
 
 // Messages of the views.
 constexpr UINT WM_UPDATECAPTION = 0x502;   // to the main window: wParam title, lParam caption bar
+#ifndef QUILLON_WM_CHANGELOCALE_DEFINED
+#define QUILLON_WM_CHANGELOCALE_DEFINED
 constexpr UINT WM_CHANGELOCALE = 0x50C;    // from the frame: the language changed
+#endif
 
 // Commands the views carry out.
 constexpr UINT ID_FILE_PRINT = 40968;

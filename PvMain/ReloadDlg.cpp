@@ -289,6 +289,15 @@ void CReloadDlg::CancelAndJoinAll()
     }
 }
 
+bool CReloadDlg::AnyWorkerRunning()
+{
+    std::lock_guard lock(g_workersMutex);
+    for (const Worker& w : g_workers)
+        if (!w.job->finished.load())
+            return true;
+    return false;
+}
+
 CReloadDlg::CReloadDlg(int kinds, QWidget* parent) : CDialog(IDD_RELOAD, parent), m_kinds(kinds)
 {
     RegisterTemplate();

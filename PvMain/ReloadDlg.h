@@ -60,6 +60,9 @@ public:
     // the GUI thread's events go on meanwhile, so a worker waiting for the
     // user is answered. Safe to call more than once.
     static void CancelAndJoinAll();
+    // A reload worker has not finished yet (its dialog may have closed): the
+    // frame holds back clearing the phone's data until none has.
+    static bool AnyWorkerRunning();
 
     struct Job;
 

@@ -6,6 +6,7 @@
 #include "PvMain/ReloadDlg.h"
 
 #include "PvData/tests/DataFixture.h"
+#include "PvMain/tests/PhoneEntries.h"
 
 #include "Platform/Ui/GuiThread.h"
 #include "Platform/Ui/Screenshots.h"
@@ -110,13 +111,7 @@ protected:
 
     void fillPhonebook(int count)
     {
-        for (int i = 1; i <= count; ++i) {
-            GSM_PB_ITEM e;
-            e.name = "Entry " + std::to_string(i);
-            e.mobile = "030" + std::to_string(i);
-            e.mobileType = 129;
-            CGSMPhonebook().WriteItem(GSM_STORAGE_ME, i, &e, true);
-        }
+        test::WritePhoneEntries(count);
         handset().clearRequests();
     }
 
