@@ -236,6 +236,40 @@ TEST_P(LanguageLibraries, MnemonicsFiltersAndJoinedSpacesAreKept)
     }
 }
 
+// The CSV import finds each kind's columns by their titles in the file and
+// reads some cells by the texts they hold: within each set below no two
+// texts of a language may be the same, or a column or value would be taken
+// for another.
+TEST_P(LanguageLibraries, CsvTitlesAndCellValuesOfAKindAreDistinct)
+{
+    using namespace textid;
+    const std::vector<std::vector<unsigned>> sets = {
+        // phonebook, SMS, schedule and anniversary, to-do, reserved call columns
+        {IDS_COLUMN_NAME, IDS_COLUMN_MOBILE, IDS_COLUMN_HOME, IDS_COLUMN_OFFICE, IDS_COLUMN_FAX, IDS_COLUMN_OTHER,
+         IDS_CSV_EMAIL, IDS_CSV_URL, IDS_CSV_MEMO},
+        {IDS_COLUMN_NAME, IDS_COLUMN_MOBILE, IDS_CSV_DATE, IDS_CSV_MESSAGE, IDS_CSV_TYPE},
+        {IDS_CSV_TYPE, IDS_CSV_DATE, IDS_CSV_ALARM_TIME, IDS_CSV_SUBJECT, IDS_CSV_ALARM, IDS_CSV_MEMO},
+        {IDS_CSV_TYPE, IDS_CSV_TODO_ENABLE, IDS_CSV_TODO_STATE, IDS_CSV_TODO_LEVEL, IDS_CSV_TODO_UNTIL_STATE,
+         IDS_CSV_ALARM, IDS_CSV_DATE, IDS_CSV_TODO_DONE_DATE, IDS_CSV_ALARM_TIME, IDS_CSV_SUBJECT, IDS_CSV_MEMO},
+        {IDS_CSV_TYPE, IDS_CSV_DATE, IDS_CSV_ALARM_TIME, IDS_CSV_SUBJECT, IDS_COLUMN_MOBILE, IDS_CSV_ALARM,
+         IDS_CSV_MEMO},
+        // to-do cell values
+        {IDS_CSV_LEVEL_0, IDS_CSV_LEVEL_1, IDS_CSV_LEVEL_2},
+        {IDS_CSV_UNTIL_SET, IDS_CSV_UNTIL_CLEAR},
+        {IDS_CSV_STATE_DONE, IDS_CSV_STATE_OPEN},
+        {IDS_CSV_ENABLED, IDS_CSV_DISABLED},
+    };
+    for (const auto& set : sets) {
+        std::map<std::string, unsigned> seen;
+        for (unsigned id : set) {
+            std::string key = Text(id);
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            const auto [it, fresh] = seen.emplace(key, id);
+            EXPECT_TRUE(fresh) << id << " and " << it->second << " are both \"" << Text(id) << "\"";
+        }
+    }
+}
+
 // The mnemonic of a text: the character after its single '&' (ASCII letters in
 // lower case), empty when it has none.
 std::string MnemonicKey(const std::string& text)
@@ -338,6 +372,29 @@ std::string ReadFile(const fs::path& path)
     return out.str();
 }
 
+// Where the elements of a page do not nest (an end tag that closes another
+// element, or elements left open), else empty.
+std::string TagNesting(const std::string& html)
+{
+    static const std::regex tag("<(/?)([A-Za-z][A-Za-z0-9]*)[^>]*>");
+    static const std::set<std::string> empty = {"meta", "link", "br", "img", "hr", "wbr"};
+    std::vector<std::string> open;
+    for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
+        std::string name = (*it)[2];
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (empty.contains(name))
+            continue;
+        if ((*it)[1].length() == 0) {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            return "</" + name + "> closes " + (open.empty() ? std::string("nothing") : "<" + open.back() + ">");
+        } else {
+            open.pop_back();
+        }
+    }
+    return open.empty() ? "" : "<" + open.back() + "> is not closed";
+}
+
 const char* const kHelpPages[] = {"index.html", "phonebook.html", "sms.html", "files.html", "importexport.html"};
 
 // The help of one language: the five pages in the source and next to the
@@ -360,6 +417,7 @@ void ExpectHelpOf(const std::string& hex)
         EXPECT_NE(html.find("href=\"style.css\""), std::string::npos) << path;
         EXPECT_FALSE(std::regex_search(html, script)) << path;
         EXPECT_NE(html.find("<title>"), std::string::npos) << path;
+        EXPECT_EQ(TagNesting(html), "") << path;
         for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it) {
             const std::string target = (*it)[2];
             const auto hash = target.find('#');
