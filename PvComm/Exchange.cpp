@@ -457,6 +457,10 @@ bool WaitForExit(DWORD ms)
 {
     Transport& t = State();
     std::unique_lock lock(t.m);
+    // A zero wait is a look only: a timed wait would still enter the kernel,
+    // and the reader looks once per read.
+    if (ms == 0)
+        return t.threadExit;
     return t.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return t.threadExit; });
 }
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 
 namespace {
 
@@ -88,7 +87,12 @@ bool CPvCollection::Load(STORAGE mask, CLoadObserver& observer)
 void CPvCollection::RemoveAllItems(STORAGE mask)
 {
     const size_t before = m_items.size();
-    m_items.remove_if([mask](const std::unique_ptr<CPvItem>& item) { return (item->GetStorage() & mask) != 0; });
+    m_items.remove_if([this, mask](const std::unique_ptr<CPvItem>& item) {
+        if (!(item->GetStorage() & mask))
+            return false;
+        Unlisted(*item);
+        return true;
+    });
     if (m_items.size() != before)
         NextGeneration();
 }
@@ -108,29 +112,60 @@ int CPvCollection::GetItemCount(STORAGE storage) const
 
 long CPvCollection::NewItemID(STORAGE storage) const
 {
-    std::vector<long> ids;
-    for (const auto& item : m_items) {
-        if (item->GetStorage() == storage)
-            item->AppendIds(ids);
-    }
-    const std::set<long> used(ids.begin(), ids.end());
-    long next = 1;
-    // Ids below 1 (a damaged PC row) are no place in the walk.
-    for (auto it = used.lower_bound(1); it != used.end() && *it == next; ++it)
-        ++next;
-    return next;
+    const auto found = m_ids.find(storage);
+    if (found == m_ids.end())
+        return 1;
+    return found->second.heldBelow;
 }
 
 bool CPvCollection::IsValidItemID(STORAGE mask, long id) const
 {
     if (id < 1)
         return false;
+    return std::none_of(m_ids.begin(), m_ids.end(), [mask, id](const auto& store) {
+        return (store.first & mask) && store.second.held.count(id) != 0;
+    });
+}
+
+void CPvCollection::IndexIds(const CPvItem& item, bool in)
+{
     std::vector<long> ids;
-    for (const auto& item : m_items) {
-        if (item->GetStorage() & mask)
-            item->AppendIds(ids);
+    item.AppendIds(ids);
+    IdIndex& index = m_ids[item.GetStorage()];
+    for (long id : ids) {
+        if (in) {
+            ++index.held[id];
+            // Ids below 1 (a damaged PC row) are no place in the walk.
+            if (id == index.heldBelow) {
+                auto it = index.held.find(id);
+                while (it != index.held.end() && it->first == index.heldBelow) {
+                    ++index.heldBelow;
+                    ++it;
+                }
+            }
+            continue;
+        }
+        const auto it = index.held.find(id);
+        if (it == index.held.end())
+            continue;
+        if (--it->second == 0) {
+            index.held.erase(it);
+            if (id >= 1 && id < index.heldBelow)
+                index.heldBelow = id;
+        }
     }
-    return std::find(ids.begin(), ids.end(), id) == ids.end();
+}
+
+void CPvCollection::Listed(CPvItem& item)
+{
+    item.m_listedIn = this;
+    IndexIds(item, true);
+}
+
+void CPvCollection::Unlisted(CPvItem& item)
+{
+    IndexIds(item, false);
+    item.m_listedIn = nullptr;
 }
 
 bool CPvCollection::IsIn(const CPvItem* item) const
@@ -155,6 +190,7 @@ CPvItem* CPvCollection::GetNextItem(POSITION& pos) const
 CPvItem* CPvCollection::Append(std::unique_ptr<CPvItem> item)
 {
     m_items.push_back(std::move(item));
+    Listed(*m_items.back());
     return m_items.back().get();
 }
 
@@ -164,6 +200,7 @@ std::unique_ptr<CPvItem> CPvCollection::Unlink(const CPvItem* item)
         if (it->get() == item) {
             std::unique_ptr<CPvItem> taken = std::move(*it);
             m_items.erase(it);
+            Unlisted(*taken);
             return taken;
         }
     }
@@ -190,7 +227,10 @@ void CPvCollection::TakeStoreID(CPvItem& item, long id)
             return false;
         std::vector<long> ids;
         listed->AppendIds(ids);
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            return false;
+        Unlisted(*listed);
+        return true;
     });
     NextGeneration();
     item.ForceID(id);

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <list>
+#include <map>
 #include <memory>
 
 class PVDATA_API CPvCollection {
@@ -134,9 +135,25 @@ protected:
 
 private:
     friend class CPvDoc;
+    friend class CPvItem;
     int StateIndex(STORAGE storage) const;
 
+    // The ids of one store's listed items, with how many items hold each, and
+    // the lowest free id from 1: every id below it is held. An id taken at the
+    // cursor moves it past the run of held ids behind, so a run of adds costs
+    // a step each; an id freed below it becomes the cursor.
+    struct IdIndex {
+        std::map<long, unsigned> held;
+        long heldBelow = 1;
+    };
+    // Counts the item's ids in (or out of) the index of its store.
+    void IndexIds(const CPvItem& item, bool in);
+    // Lists an item (index and back link) or takes it off the list's books.
+    void Listed(CPvItem& item);
+    void Unlisted(CPvItem& item);
+
     ItemList m_items;
+    std::map<STORAGE, IdIndex> m_ids;
     STORAGE m_served = STORAGE_NONE;
     UINT m_addedText;
     UINT m_savedText;

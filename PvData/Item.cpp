@@ -12,10 +12,26 @@ CPvItem::CPvItem(STORAGE storage, long id)
 
 CPvItem::~CPvItem() = default;
 
+CPvItem::IdsChange::IdsChange(CPvItem& item)
+    : m_item(item)
+{
+    if (m_item.m_listedIn)
+        m_item.m_listedIn->IndexIds(m_item, false);
+}
+
+CPvItem::IdsChange::~IdsChange()
+{
+    if (m_item.m_listedIn)
+        m_item.m_listedIn->IndexIds(m_item, true);
+}
+
 long CPvItem::GetID()
 {
-    if (m_id == -1)
-        m_id = NewID();
+    if (m_id == -1) {
+        const long id = NewID();
+        IdsChange change(*this);
+        m_id = id;
+    }
     return m_id;
 }
 
@@ -25,8 +41,21 @@ bool CPvItem::SetID(long id)
         return true;
     if (!IsValidID(id))
         return false;
+    IdsChange change(*this);
     m_id = id;
     return true;
+}
+
+void CPvItem::ForceID(long id)
+{
+    IdsChange change(*this);
+    m_id = id;
+}
+
+void CPvItem::SetStorage(STORAGE storage)
+{
+    IdsChange change(*this);
+    m_storage = storage;
 }
 
 long CPvItem::NewID() const

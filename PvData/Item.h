@@ -94,9 +94,22 @@ protected:
     virtual bool SaveNew(std::unique_ptr<CPvItem>& self);
     virtual long NewID() const;
     virtual bool IsValidID(long id) const;
-    void SetStorage(STORAGE storage) { m_storage = storage; }
+    void SetStorage(STORAGE storage);
     // The identifier without the check (the store has given it).
-    void ForceID(long id) { m_id = id; }
+    void ForceID(long id);
+
+    // Held while the ids this item holds change (its own, or the parts it
+    // chains): the collection that lists it keeps an index of them.
+    class IdsChange {
+    public:
+        explicit IdsChange(CPvItem& item);
+        ~IdsChange();
+        IdsChange(const IdsChange&) = delete;
+        IdsChange& operator=(const IdsChange&) = delete;
+
+    private:
+        CPvItem& m_item;
+    };
 
     // Adds a copy to its collection; the copy's pointer when it is listed.
     static CPvItem* AddCopy(std::unique_ptr<CPvItem> copy);
@@ -108,4 +121,6 @@ protected:
 private:
     STORAGE m_storage;
     long m_id;
+    // The collection that lists this item, null while none does.
+    CPvCollection* m_listedIn = nullptr;
 };

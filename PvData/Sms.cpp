@@ -142,6 +142,7 @@ CEMSItem::~CEMSItem()
 
 unsigned CEMSItem::AddNode(std::unique_ptr<CEMSItem> part)
 {
+    IdsChange change(*this);
     unsigned length = 1;
     CEMSItem* last = this;
     for (; last->m_next; last = last->m_next.get())
@@ -152,6 +153,7 @@ unsigned CEMSItem::AddNode(std::unique_ptr<CEMSItem> part)
 
 void CEMSItem::KeepParts(unsigned count)
 {
+    IdsChange change(*this);
     CEMSItem* last = this;
     for (unsigned kept = 1; kept < count && last->m_next; ++kept)
         last = last->m_next.get();

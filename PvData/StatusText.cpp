@@ -10,6 +10,9 @@
 namespace {
 
 std::atomic<HWND> g_statusWindow{NULL_HWND};
+thread_local PvDataNoticeRun* t_noticeRun = nullptr;
+
+constexpr UINT kButtonsMask = 0xF;
 
 } // namespace
 
@@ -28,8 +31,26 @@ void SetStatusText(UINT id)
     SendMessage(window, WM_SETSTATUSTEXT, reinterpret_cast<WPARAM>(text.c_str()), 0);
 }
 
+CPvDataNoticeScope::CPvDataNoticeScope(PvDataNoticeRun& run)
+    : m_previous(t_noticeRun)
+{
+    t_noticeRun = &run;
+}
+
+CPvDataNoticeScope::~CPvDataNoticeScope()
+{
+    t_noticeRun = m_previous;
+}
+
 int PvDataMessageBox(UINT id, UINT type, const char* fallback)
 {
+    if (PvDataNoticeRun* run = t_noticeRun; run && (type & kButtonsMask) == MB_OK) {
+        if (run->shown) {
+            ++run->held;
+            return IDOK;
+        }
+        run->shown = true;
+    }
     std::string text;
     if (!LoadLocaleString(text, id) && fallback)
         text = fallback;

@@ -17,6 +17,26 @@ PVDATA_API void SetStatusText(UINT id);
 // A message box with text id, or the English fallback when the language
 // library has no such text; returns the button chosen.
 PVDATA_API int PvDataMessageBox(UINT id, UINT type, const char* fallback = nullptr);
+
+// The notices of a run of rows saved one after another (an import): the first
+// notice (a box with only an OK button) is shown, the later ones are counted
+// and not shown, so that a file of refused rows is not a box per row.
+// Questions are always shown.
+struct PvDataNoticeRun {
+    bool shown = false;
+    int held = 0;
+};
+// While one lives, the data library's notices on this thread go to the run.
+class PVDATA_API CPvDataNoticeScope {
+public:
+    explicit CPvDataNoticeScope(PvDataNoticeRun& run);
+    ~CPvDataNoticeScope();
+    CPvDataNoticeScope(const CPvDataNoticeScope&) = delete;
+    CPvDataNoticeScope& operator=(const CPvDataNoticeScope&) = delete;
+
+private:
+    PvDataNoticeRun* m_previous;
+};
 // The English detail of a failure (the local store's words) for the log, on
 // standard error; the user sees a text by id.
 PVDATA_API void PvDataLogDetail(const std::string& detail);

@@ -414,9 +414,11 @@ void CNewMsgDlg::OnSearchPhoneNo()
     CSelPhNoDlg picker(false);
     if (picker.DoModal() == IDCANCEL)
         return;
-    std::string number = picker.GetSelPhone();
-    if (number.size() > 20)
-        number.resize(20);
+    // A number longer than a recipient takes is refused, never cut: a cut
+    // number is another phone's.
+    const std::string number = picker.GetSelPhone();
+    if (!FitsRecipientNumber(number))
+        return;
     m_editRecipients.AppendRecipient(number);
 }
 

@@ -172,6 +172,14 @@ bool ResolveRecipientName(CPvPhoneEditEx* edit, const std::string& name, CTeleph
     return false;
 }
 
+bool FitsRecipientNumber(const std::string& number)
+{
+    if (number.size() <= static_cast<size_t>(recipients::kMaxNumberLength))
+        return true;
+    Tell(ui::FormatResourceText(textid::IDS_NUMBER_TOO_LONG, {recipients::kMaxNumberLength}));
+    return false;
+}
+
 bool ParseRecipients(CPvPhoneEditEx* edit, std::vector<CTelephone>& numbers)
 {
     numbers.clear();
@@ -195,8 +203,7 @@ bool ParseRecipients(CPvPhoneEditEx* edit, std::vector<CTelephone>& numbers)
         } else if (!ResolveRecipientName(field, token.toStdString(), number, tokenIndex)) {
             return false;
         }
-        if (number.size() > static_cast<size_t>(recipients::kMaxNumberLength)) {
-            Tell(ui::FormatResourceText(textid::IDS_NUMBER_TOO_LONG, {recipients::kMaxNumberLength}));
+        if (!FitsRecipientNumber(number)) {
             if (field)
                 field->SelectRecipient(tokenIndex);
             return false;

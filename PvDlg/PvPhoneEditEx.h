@@ -50,6 +50,9 @@ private:
 // than 20 characters is refused, never cut. The user is told what failed and
 // the recipient is selected.
 PVDLG_API bool ParseRecipients(CPvPhoneEditEx* edit, std::vector<CTelephone>& numbers);
+// Whether a number fits a recipient (at most recipients::kMaxNumberLength
+// characters); a longer one is refused with a message that says the limit.
+PVDLG_API bool FitsRecipientNumber(const std::string& number);
 // The mobile number of the phonebook entries of that name (SIM, then phone,
 // then PC entries; a list to choose from when there are several); false after
 // telling the user. `index` is the recipient to select then (-1: none).

@@ -6,8 +6,8 @@
 #include "Resources/TextIds.h"
 #include "VLMGSMAPI/GsmBase.h"
 
+#include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace ieimport {
 
@@ -31,37 +31,18 @@ void Progress::EndWithDestroy() const
     SendMessage(m_window, WM_DESTROY, 0, 0);
 }
 
-NewItems::NewItems(const CPvCollection& collection)
-{
-    std::vector<long> ids;
-    for (const auto& item : collection.Items()) {
-        if (item->GetStorage() == STORAGE_PC)
-            item->AppendIds(ids);
-    }
-    m_used.insert(ids.begin(), ids.end());
-    Advance();
-}
-
-void NewItems::Advance()
-{
-    while (m_used.count(m_next))
-        ++m_next;
-}
-
 void NewItems::Save(std::unique_ptr<CPvItem> item)
 {
-    const long id = item->PeekID();
     bool saved = false;
-    try {
-        saved = CPvItem::Save(item);
-    } catch (const _gsm_error&) {
-        saved = false;
+    {
+        CPvDataNoticeScope notices(m_notices);
+        try {
+            saved = CPvItem::Save(item);
+        } catch (const _gsm_error&) {
+            saved = false;
+        }
     }
-    // A refused row leaves its identifier free for the next one.
-    if (saved) {
-        m_used.insert(id);
-        Advance();
-    }
+    m_tally.unshown = m_notices.held;
     ++(saved ? m_tally.saved : m_tally.failed);
 }
 
@@ -69,21 +50,24 @@ namespace {
 
 // The text with each "%d" in turn replaced by the next value; a text of
 // another shape is shown as it stands with the values behind it.
-std::string FillCounts(const std::string& text, int first, int second)
+std::string FillCounts(const std::string& text, std::initializer_list<int> values)
 {
     std::string out;
-    int values[2] = {first, second};
-    int used = 0;
+    auto next = values.begin();
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && used < 2) {
-            out += std::to_string(values[used++]);
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && next != values.end()) {
+            out += std::to_string(*next++);
             ++i;
         } else {
             out.push_back(text[i]);
         }
     }
-    if (used < 2)
-        out += " (" + std::to_string(first) + ", " + std::to_string(second) + ")";
+    if (next != values.end()) {
+        std::string rest;
+        for (; next != values.end(); ++next)
+            rest += (rest.empty() ? "" : ", ") + std::to_string(*next);
+        out += " (" + rest + ")";
+    }
     return out;
 }
 
@@ -93,8 +77,12 @@ void ReportTally(const Tally& tally)
 {
     std::string text;
     LoadLocaleString(text, textid::IDS_IE_IMPORT_TALLY);
-    MessageBox(NULL_HWND, FillCounts(text, tally.saved, tally.failed), kApplicationName,
-               MB_OK | (tally.failed ? MB_ICONWARNING : MB_ICONINFORMATION));
+    std::string shown = FillCounts(text, {tally.saved, tally.failed});
+    if (tally.unshown > 0) {
+        LoadLocaleString(text, textid::IDS_IE_NOTICES_NOT_SHOWN);
+        shown += "\n" + FillCounts(text, {tally.unshown});
+    }
+    MessageBox(NULL_HWND, shown, kApplicationName, MB_OK | (tally.failed ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
 } // namespace ieimport

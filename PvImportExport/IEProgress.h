@@ -5,10 +5,10 @@
 
 #include "PvData/Collection.h"
 #include "PvData/Item.h"
+#include "PvData/StatusText.h"
 #include "Platform/Win/Window.h"
 
 #include <memory>
-#include <set>
 
 // Sent to the import progress window: lParam the number of rows done, or the
 // number of rows to come.
@@ -37,33 +37,33 @@ private:
 struct Tally {
     int saved = 0;
     int failed = 0;
+    // The data library's notices on the rows after its first, not shown.
+    int unshown = 0;
 };
 
 // Hands the new items of one import to their collection and store; a refusal
-// (or a phone error) counts as failed, the item is then dropped.
+// (or a phone error) counts as failed, the item is then dropped. The data
+// library's first notice on a row is shown; the later ones are counted into
+// the tally.
 //
 // Each item is made with its identifier, the lowest free one of the PC store
-// as the collection would give it. The collection finds that by going through
-// every identifier it holds, once per item, which makes an import of
-// thousands of rows take seconds; here the identifiers in use are gathered
-// once per run, and only the import adds to them meanwhile.
+// as the collection gives it; a refused row leaves it free for the next one.
 class NewItems {
 public:
-    explicit NewItems(const CPvCollection& collection);
+    explicit NewItems(const CPvCollection& collection) : m_collection(collection) {}
     // The identifier the next item is made with.
-    long NextId() const { return m_next; }
+    long NextId() const { return m_collection.NewItemID(STORAGE_PC); }
     void Save(std::unique_ptr<CPvItem> item);
     const Tally& Counts() const { return m_tally; }
 
 private:
-    void Advance();
-
-    std::set<long> m_used;
-    long m_next = 1;
+    const CPvCollection& m_collection;
     Tally m_tally;
+    PvDataNoticeRun m_notices;
 };
 
-// Tells the user how many rows were saved and how many were not.
+// Tells the user how many rows were saved and how many were not, and how many
+// notices were not shown.
 void ReportTally(const Tally& tally);
 
 } // namespace ieimport

@@ -6,13 +6,8 @@
 // echo travel at the same time, so only one of them counts; blocks and "##>" go
 // unechoed.
 // Reported: the seconds, KiB/s, the floor and their ratio (goal: 1.05 or less).
-#include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/FileSystem.h"
-#include "tests/support/HandsetSerial.h"
-#include "tests/support/Pump.h"
-#include "tests/support/TempDir.h"
-#include "tools/handset/FileSystem.h"
-#include "tools/handset/Handset.h"
+#include "bench/BenchHandset.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -69,43 +64,14 @@ Floor DownloadFloor(const std::string& bytes, const std::string& headerReply)
     return floor;
 }
 
-// The handset on its own port, connected and online, for one benchmark.
-class Phone {
+// The handset on its own port with blocks of the benchmark's size.
+class Phone : public bench::FileSystemHandset {
 public:
     Phone()
+        : FileSystemHandset(kBaud)
     {
-        handset::Options options;
-        options.folder = dir_.path();
-        phone_ = std::make_unique<handset::Handset>(options);
-        files_ = handset::FileSystemState::sample();
-        phone_->addFamily(handset::makeFileSystemFamily(files_));
-        serial_ = std::make_unique<test::HandsetSerial>(*phone_, dir_.path());
-        VLMGSM_GlobalInit();
-        VLMGSM_SetPortNum(static_cast<BYTE>(serial_->comNumber()));
-        open_ = VLMGSM_OpenPort(parent_.GetSafeHwnd())
-            && test::pumpUntil([] { return VLMGSM_IsConnected(); }, std::chrono::seconds(10));
-        _CGSMBase::SetOnlineFlag(true);
         CGSMFileSystem::SizePacket = kBlock;
-        phone_->setBaudRate(kBaud);
     }
-    ~Phone()
-    {
-        _CGSMBase::SetOnlineFlag(false);
-        VLMGSM_ClosePort();
-        VLMGSM_GlobalClean();
-    }
-
-    bool open() const { return open_; }
-    handset::FileSystemState& files() { return *files_; }
-    const test::TempDir& dir() const { return dir_; }
-
-private:
-    test::TempDir dir_;
-    CFunctionTarget parent_{[](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }};
-    std::unique_ptr<handset::Handset> phone_;
-    std::shared_ptr<handset::FileSystemState> files_;
-    std::unique_ptr<test::HandsetSerial> serial_;
-    bool open_ = false;
 };
 
 void Report(benchmark::State& state, double seconds, const Floor& floor)

@@ -10,6 +10,7 @@
 #include "PvData/LocalStore.h"
 #include "PvData/Phonebook.h"
 #include "PvData/PimStore.h"
+#include "bench/TakingStore.h"
 #include "Platform/Win/MessageBox.h"
 #include "Platform/Win/Paths.h"
 #include "Platform/Win/ResourceLibrary.h"
@@ -25,13 +26,7 @@ namespace {
 
 constexpr int kEntries = 10000;
 
-class TakingStore : public IPimStore {
-public:
-    PimRowResult Load(PVDATATYPE, const std::function<void(std::unique_ptr<CPvItem>)>&) override { return PimRowResult::Done; }
-    PimRowResult Add(const CPvItem&) override { return PimRowResult::Done; }
-    PimRowResult Rewrite(const CPvItem&) override { return PimRowResult::Done; }
-    PimRowResult Delete(PVDATATYPE, long) override { return PimRowResult::Done; }
-};
+using bench::TakingStore;
 
 // The settings the document reads and writes go to a folder of the run's own.
 struct OwnSettings {

@@ -5,11 +5,15 @@
 //
 // The floor is the wire time of every byte the phone sent during the load (the
 // echo and the answer of each exchange; the request travels while it is
-// echoed) plus the 1 ms of silence that ends each read. The load's requests
-// are replayed unpaced on a raw port afterwards to count those bytes exactly.
-// Reported: seconds, the floor, their ratio, and the PC side's CPU time (every
-// thread of the process but the handset's) as a share of the wall time; the
-// same for the same reads through the phone library alone, for comparison.
+// echoed). An exchange ends on its final result, not on a silence, so no wait
+// is added for one. The load's requests are replayed unpaced on a raw port
+// afterwards to count those bytes exactly, and paced, read as they come, to
+// time the handset's own delivery of them (the pseudo-terminal and the
+// handset's scheduling included), which is what any reader could reach.
+// Reported: seconds, the floor, their ratio, the ratio to the handset's own
+// delivery, and the PC side's CPU time (every thread of the process but the
+// handset's) as a share of the wall time; the same for the same reads through
+// the phone library alone, for comparison.
 //
 // The handset's SMS stores hold 50 and 30 messages; a store of 200 is served
 // here by a family of the benchmark's own, in the handset's reply format.
@@ -46,7 +50,6 @@ constexpr int kEntries = 500;
 constexpr int kMessages = 200;
 constexpr unsigned kBaud = 115200;
 constexpr double kBitsPerByte = 10.0;
-constexpr double kSilenceSeconds = 0.001;
 
 std::set<long> ThreadIds()
 {
@@ -111,13 +114,20 @@ GSM_PB_ITEM EntryOf(int index)
     return e;
 }
 
-// Every byte the phone answers to the requests, replayed unpaced on a raw port.
-double FloorSeconds(handset::Handset& phone, const std::vector<std::string>& requests)
+// The same requests replayed on a raw port, one after the other: the bytes of
+// each answer and the time the whole replay took.
+struct Replay {
+    std::size_t bytes = 0;
+    double seconds = 0;
+};
+
+Replay ReplayRequests(handset::Handset& phone, const std::vector<std::string>& requests)
 {
+    Replay replay;
     handset::TerminalPort port;
     if (!port.open(phone.devicePath()))
-        return 0;
-    double seconds = 0;
+        return replay;
+    const auto start = std::chrono::steady_clock::now();
     for (const std::string& request : requests) {
         port.write(request);
         std::string reply;
@@ -130,9 +140,10 @@ double FloorSeconds(handset::Handset& phone, const std::vector<std::string>& req
             if (ended)
                 break;
         }
-        seconds += static_cast<double>(reply.size()) * kBitsPerByte / kBaud + kSilenceSeconds;
+        replay.bytes += reply.size();
     }
-    return seconds;
+    replay.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return replay;
 }
 
 // Runs `load` against a handset holding the entries and messages, paced, and
@@ -197,12 +208,17 @@ void Measure(benchmark::State& state, const std::function<bool()>& load)
     _CGSMBase::SetOnlineFlag(false);
     VLMGSM_ClosePort();
     VLMGSM_GlobalClean();
+    // The handset's own paced delivery of the same answers, read as they come.
+    const Replay paced = ReplayRequests(phone, requests);
     phone.setBaudRate(0);
-    const double floorSeconds = FloorSeconds(phone, requests);
+    const Replay unpaced = ReplayRequests(phone, requests);
+    const double floorSeconds = static_cast<double>(unpaced.bytes) * kBitsPerByte / kBaud;
     state.counters["exchanges"] = static_cast<double>(requests.size());
     state.counters["seconds"] = seconds;
     state.counters["floor_s"] = floorSeconds;
     state.counters["ratio"] = floorSeconds > 0 ? seconds / floorSeconds : 0;
+    state.counters["handset_s"] = paced.seconds;
+    state.counters["ratio_to_handset"] = paced.seconds > 0 ? seconds / paced.seconds : 0;
     state.counters["pc_cpu_share"] = seconds > 0 ? cpu / seconds : 0;
 }
 

@@ -15,13 +15,8 @@
 #include "PvFM/FMFTProgDlg.h"
 #include "PvFM/tests/FmTestSupport.h"
 
-#include "VLMGSMAPI/Connection.h"
 #include "VLMGSMAPI/FileSystem.h"
-#include "tests/support/HandsetSerial.h"
-#include "tests/support/Pump.h"
-#include "tests/support/TempDir.h"
-#include "tools/handset/FileSystem.h"
-#include "tools/handset/Handset.h"
+#include "bench/BenchHandset.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,44 +54,15 @@ std::string FileBytes(int seed)
 
 size_t Length(const char* text) { return std::char_traits<char>::length(text); }
 
-// The handset on its own port, connected and online, with the sample file system.
-class Phone {
+// The handset on its own port, with a PC folder beside it.
+class Phone : public bench::FileSystemHandset {
 public:
     Phone()
+        : FileSystemHandset(kBaud)
     {
-        handset::Options options;
-        options.folder = dir_.path();
-        phone_ = std::make_unique<handset::Handset>(options);
-        files_ = handset::FileSystemState::sample();
-        phone_->addFamily(handset::makeFileSystemFamily(files_));
-        serial_ = std::make_unique<test::HandsetSerial>(*phone_, dir_.path());
-        VLMGSM_GlobalInit();
-        VLMGSM_SetPortNum(static_cast<BYTE>(serial_->comNumber()));
-        open_ = VLMGSM_OpenPort(parent_.GetSafeHwnd())
-            && test::pumpUntil([] { return VLMGSM_IsConnected(); }, std::chrono::seconds(10));
-        _CGSMBase::SetOnlineFlag(true);
-        phone_->setBaudRate(kBaud);
         fs::create_directories(pc());
     }
-    ~Phone()
-    {
-        _CGSMBase::SetOnlineFlag(false);
-        VLMGSM_ClosePort();
-        VLMGSM_GlobalClean();
-    }
-
-    bool open() const { return open_; }
-    handset::Handset& handset() { return *phone_; }
-    handset::FileSystemState& files() { return *files_; }
-    fs::path pc() const { return dir_.path() / "pc"; }
-
-private:
-    test::TempDir dir_;
-    CFunctionTarget parent_{[](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }};
-    std::unique_ptr<handset::Handset> phone_;
-    std::shared_ptr<handset::FileSystemState> files_;
-    std::unique_ptr<test::HandsetSerial> serial_;
-    bool open_ = false;
+    fs::path pc() const { return dir().path() / "pc"; }
 };
 
 // The longest wait between two turns of the GUI thread's event loop while it runs.

@@ -291,7 +291,9 @@ long SerialPort::GatherRead(char* buffer, std::size_t capacity, int silenceMs)
         const ssize_t n = ::read(fd_, buffer + total, capacity - total);
         if (n > 0) {
             total += static_cast<std::size_t>(n);
-            if (total == capacity)
+            // Without a silence to wait for, one read takes all that is waiting:
+            // another would only find the queue empty.
+            if (total == capacity || silenceMs <= 0)
                 return static_cast<long>(total);
         } else if (n == 0) {
             // A raw terminal reads as 0 bytes also when nothing is waiting (a purge

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -312,8 +313,25 @@ void ApplyTemplateSize(QWidget* control, const RES_DIALOG_ITEM& item)
     ApplySizeOf(control, item);
 }
 
+namespace {
+
+// A control that keeps a text apart from what it shows (a masked number, a
+// name shown for a number) gives it as its windowText property.
+QMetaProperty WindowTextProperty(const QWidget* control)
+{
+    if (!control)
+        return {};
+    const QMetaObject* meta = control->metaObject();
+    const int index = meta->indexOfProperty("windowText");
+    return index >= 0 ? meta->property(index) : QMetaProperty();
+}
+
+} // namespace
+
 QString ControlText(const QWidget* control)
 {
+    if (const QMetaProperty text = WindowTextProperty(control); text.isReadable())
+        return text.read(control).toString();
     if (auto* edit = qobject_cast<const QLineEdit*>(control))
         return edit->text();
     if (auto* edit = qobject_cast<const QPlainTextEdit*>(control))
@@ -331,7 +349,9 @@ QString ControlText(const QWidget* control)
 
 void SetControlText(QWidget* control, const QString& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
+    if (const QMetaProperty property = WindowTextProperty(control); property.isWritable())
+        property.write(control, text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setText(text);
     else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
         edit->setPlainText(text);

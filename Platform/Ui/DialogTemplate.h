@@ -71,7 +71,9 @@ UI_API bool BuildDialogTemplate(std::span<const RES_DIALOG_ITEM> items, QWidget&
 UI_API QSize TemplateClientMinimum(const RES_DIALOG_ITEM& dialog);
 
 // The text a control shows or holds (edits, combo boxes, statics, buttons), and
-// setting it; a drop-down list takes the item of that text.
+// setting it; a drop-down list takes the item of that text. A control with a
+// windowText property (an edit that shows a mask or a name for the text it
+// holds) is read and set through it.
 UI_API QString ControlText(const QWidget* control);
 UI_API void SetControlText(QWidget* control, const QString& text);
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -44,6 +46,64 @@ TEST_F(PcCollection, NewIdsAreTheLowestFreeOfTheirOwnStore)
     EXPECT_EQ(Book().NewItemID(STORAGE_PHONE), 1);
     EXPECT_EQ(Book().NewItemID(STORAGE_SIM), 1);
     EXPECT_EQ(std::make_unique<CPhonebookItem>(STORAGE_SIM)->GetID(), 1);
+}
+
+// The lowest id that no listed item of the store holds, read off the list.
+long LowestFreeInList(STORAGE storage)
+{
+    std::set<long> used;
+    for (const auto& item : Book().Items()) {
+        std::vector<long> ids;
+        if (item->GetStorage() == storage)
+            item->AppendIds(ids);
+        used.insert(ids.begin(), ids.end());
+    }
+    long next = 1;
+    while (used.count(next))
+        ++next;
+    return next;
+}
+
+TEST_F(PcCollection, NewIdsFollowTheListThroughAddsDeletesAndIdChanges)
+{
+    loadPc({1, 2, 4, 5});
+    const auto add = [] {
+        auto item = std::make_unique<CPhonebookItem>(STORAGE_PC);
+        ASSERT_TRUE(CPvItem::Save(item));
+    };
+    const auto listed = [](long id) {
+        for (CPhonebookItem* item : Listed<CPhonebookItem>(Book(), STORAGE_PC)) {
+            if (item->PeekID() == id)
+                return item;
+        }
+        return static_cast<CPhonebookItem*>(nullptr);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        long expected;
+    } steps[] = {
+        {"loaded", [] {}, 3},
+        {"add fills the gap", add, 6},
+        {"adds run on", [&] { add(); add(); }, 8},
+        {"a delete below frees its id", [&] { ASSERT_TRUE(listed(2)->Delete()); }, 2},
+        {"an id moved away frees the old one", [&] { ASSERT_TRUE(listed(1)->SetID(20)); }, 1},
+        {"and moved back holds it again", [&] { ASSERT_TRUE(listed(20)->SetID(1)); }, 2},
+        {"the freed id is used again", add, 8},
+        {"the store emptied", [] { Book().RemoveAllItems(STORAGE_PC); }, 1},
+        {"loaded again", [&] {
+             env.store.rows[PVDATA_PHONEBOOK].clear();
+             loadPc({1, 3});
+         }, 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.run();
+        EXPECT_EQ(Book().NewItemID(STORAGE_PC), s.expected);
+        EXPECT_EQ(Book().NewItemID(STORAGE_PC), LowestFreeInList(STORAGE_PC));
+        for (long id = 0; id <= 21; ++id)
+            EXPECT_EQ(Book().IsValidItemID(STORAGE_PC, id), id >= 1 && listed(id) == nullptr) << id;
+    }
 }
 
 TEST_F(PcCollection, SetIdRefusesWhatIsTakenOrBelowOne)

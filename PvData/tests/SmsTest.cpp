@@ -201,6 +201,7 @@ TEST_F(SmsPhone, APartThatCannotBeDeletedStaysWithTheFirstPart)
     EXPECT_EQ(env().boxes, (std::vector<std::string>{DataEnvironment::text(textid::IDS_SMS_PARTS_NOT_DELETED)}));
     EXPECT_EQ(Chain(head), (std::vector<long>{1, 2}));   // what is still on the phone
     EXPECT_EQ(usedOnHandset(GSM_STORAGE_ME), 2u);
+    EXPECT_EQ(Messages().NewItemID(STORAGE_PHONE), 3);   // the deleted part's slot is free
     EXPECT_TRUE(head->Delete());
     EXPECT_EQ(usedOnHandset(GSM_STORAGE_ME), 0u);
 }

@@ -2,6 +2,8 @@
 // sends to phonebook names, the free places a store needs, retries, a link
 // lost mid-run, the offline rules, and the mail link.
 #include "PvDlg/NewMsgDlg.h"
+#include "PvDlg/PvPhoneEditEx.h"
+#include "PvDlg/SelPhNoDlg.h"
 
 #include "PvDlg/tests/DialogPhone.h"
 #include "PvDlg/tests/DlgSupport.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -106,6 +109,31 @@ TEST_F(NewMsgPhone, AMessageToTwoContactsIsSentToBoth)
     EXPECT_NE(sent[0].find("0301111"), std::string::npos);
     EXPECT_NE(sent[1].find("0302222"), std::string::npos);
     EXPECT_TRUE(test::Listed<CSMSItem>(CSMS::Instance(), STORAGE_SIM).empty()) << "a send stores nothing";
+}
+
+TEST_F(NewMsgPhone, APickedNumberTooLongForARecipientIsRefusedNotCut)
+{
+    entry(STORAGE_PC, "Lang", "+49301234567890123456789");   // 24 characters
+    entry(STORAGE_SIM, "Kurz", "0301111");
+    CNewMsgDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    auto* recipients = dialog.Item<CPvPhoneEditEx>(pvdlg::IDC_MSG_RECIPIENTS);
+    const auto pick = [&](UINT store) {
+        QTimer::singleShot(0, [store] {
+            auto* picker = dynamic_cast<CSelPhNoDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            QTest::mouseClick(picker->GetDlgItem(store), Qt::LeftButton);
+            QTest::mouseClick(picker->GetDlgItem(IDOK), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.GetDlgItem(pvdlg::IDC_MSG_SEARCH), Qt::LeftButton);
+    };
+    pick(pvdlg::IDC_SELPHNO_PC);
+    EXPECT_EQ(boxes(), std::vector<std::string>{ui::FormatResourceText(textid::IDS_NUMBER_TOO_LONG, {20})});
+    EXPECT_EQ(recipients->ProgramText(), "") << "nothing of the number is taken";
+    boxes().clear();
+    pick(pvdlg::IDC_SELPHNO_SIM);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(recipients->ProgramText().toStdString().find("0301111"), 0u);
 }
 
 TEST_F(NewMsgPhone, StoringNeedsAFreePlaceForEveryRecipient)

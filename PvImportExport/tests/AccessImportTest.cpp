@@ -185,6 +185,19 @@ TEST_F(AccessImport, RefusedRowsAreCountedAndTold)
     ASSERT_EQ(env.Pc<CPhonebookItem>(CPhonebook::Instance()).size(), 1u);
     ASSERT_EQ(env.boxes.size(), 2u);   // the data library's word on the refusal, then the count
     EXPECT_EQ(env.boxes[1].text, "1 records were imported; 1 could not be saved.");
+
+    // Of many refused rows only the first notice is shown; the rest are counted.
+    env.boxes.clear();
+    env.store.refuse.clear();
+    std::vector<std::vector<AccessValue>> rows;
+    for (int i = 0; i < 50; ++i) {
+        rows.push_back(Row({{1, "Row " + std::to_string(i)}}));
+        env.store.refuse.insert(env.store.adds + i + 1);
+    }
+    ImportPc(rows);
+    ASSERT_EQ(env.boxes.size(), 2u);
+    EXPECT_EQ(env.boxes[1].text, "0 records were imported; 50 could not be saved.\n"
+                                 "49 further messages about rows that could not be saved were not shown.");
 }
 
 TEST_F(AccessImport, ATableNarrowerThanItsLayoutIsRefused)

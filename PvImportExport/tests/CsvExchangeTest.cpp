@@ -286,6 +286,38 @@ TEST_F(CsvExchange, RowsTheStoreRefusesAreCountedAndTold)
     EXPECT_EQ(env.boxes[1].type, MB_OK | MB_ICONWARNING);
 }
 
+TEST_F(CsvExchange, ManyRefusedRowsShowTheFirstNoticeAndCountTheRestAtTheEnd)
+{
+    std::string file = "Name\r\n";
+    for (int i = 1; i <= 300; ++i) {
+        file += "Row " + std::to_string(i) + "\r\n";
+        if (i % 3 != 0)
+            env.store.refuse.insert(i);
+    }
+    env.Import(IECATEGORY_PHONEBOOK, env.File("bad.csv", file));
+    EXPECT_EQ(env.Pc<CPhonebookItem>(CPhonebook::Instance()).size(), 100u);
+    EXPECT_EQ(env.controller.GetCSV().GetLastTally().failed, 200);
+    ASSERT_EQ(env.boxes.size(), 2u);
+    EXPECT_EQ(env.boxes[0].text, "The local store could not save the change.");
+    EXPECT_EQ(env.boxes[1].text, "100 records were imported; 200 could not be saved.\n"
+                                 "199 further messages about rows that could not be saved were not shown.");
+    EXPECT_EQ(env.boxes[1].type, MB_OK | MB_ICONWARNING);
+
+    // The next run starts afresh, and outside an import every notice is shown.
+    env.boxes.clear();
+    env.store.refuse = {env.store.adds + 1};
+    env.Import(IECATEGORY_PHONEBOOK, env.File("one.csv", "Name\r\nX\r\n"));
+    ASSERT_EQ(env.boxes.size(), 2u);
+    EXPECT_EQ(env.boxes[1].text, "0 records were imported; 1 could not be saved.");
+    env.boxes.clear();
+    env.store.refuse = {env.store.adds + 1, env.store.adds + 2};
+    for (int i = 0; i < 2; ++i) {
+        auto e = Entry("by hand", "0171");
+        EXPECT_FALSE(CPvItem::Save(e));
+    }
+    EXPECT_EQ(env.boxes.size(), 2u);
+}
+
 TEST_F(CsvExchange, ImportedEntriesTakeTheLowestFreeIdentifiers)
 {
     for (long id : {1, 2, 4}) {

@@ -1,3 +1,4 @@
+#include "Platform/Ui/DialogTemplate.h"
 #include "PvLib/PvEdit.h"
 #include "PvLib/PvExcludeEdit.h"
 #include "PvLib/PvPassNumber.h"
@@ -610,6 +611,13 @@ TEST_F(WidgetTest, EveryEditInItsModes)
     EXPECT_EQ(emptyName->property("windowText").toString(), "");
     named->setProperty("windowText", QStringLiteral("0301234x"));
     EXPECT_EQ(named->GetWindowText(), "0301234");
+    // The dialogs' text exchange reads and sets what an edit holds, not what it shows.
+    EXPECT_EQ(ui::ControlText(named), "0301234");
+    EXPECT_EQ(ui::ControlText(masked), "**04*1234*5678*5678#");
+    EXPECT_EQ(named->toPlainText(), "Jonas Keller") << "the name is what the field shows";
+    EXPECT_EQ(ui::ControlText(emptyName), "");
+    ui::SetControlText(named, QStringLiteral("0309876x"));
+    EXPECT_EQ(named->GetWindowText(), "0309876") << "set through the edit's own rules";
     for (PvEditControl* edit : std::initializer_list<PvEditControl*>{masked, exclude, simName, sms})
         EXPECT_GE(edit->height(), edit->fontMetrics().height()) << "no edit is lower than its text";
 }

@@ -97,6 +97,11 @@ public:
 
     void plug();          // under the lock
     void unplug();        // under the lock
+    // Unplugs on the serving thread, out of its poll, and waits for it: a poll
+    // holds the terminal open, so a close made meanwhile would hang up the
+    // program's side only when the poll ends, after the caller went on.
+    void unplugServed(std::unique_lock<std::mutex>& lock);
+    void takePendingUnplug();   // under the lock, on the serving thread
     void wake();
     void readAvailable(Clock::time_point now);
     bool waitsForLineFeed(Clock::time_point now) const;
@@ -155,6 +160,8 @@ public:
     std::thread thread;
     bool stopping = false;
     bool stopped = false;
+    bool unplugPending = false;
+    std::condition_variable unplugDone;
 };
 
 Handset::Impl::Impl(Options options)
@@ -234,6 +241,26 @@ void Handset::Impl::unplug()
     lines = 0;
 }
 
+void Handset::Impl::unplugServed(std::unique_lock<std::mutex>& lock)
+{
+    if (stopped || !thread.joinable()) {
+        unplug();
+        return;
+    }
+    unplugPending = true;
+    wake();
+    unplugDone.wait(lock, [this] { return !unplugPending; });
+}
+
+void Handset::Impl::takePendingUnplug()
+{
+    if (!unplugPending)
+        return;
+    unplug();
+    unplugPending = false;
+    unplugDone.notify_all();
+}
+
 void Handset::Impl::wake()
 {
     uint64_t one = 1;
@@ -246,6 +273,7 @@ void Handset::Impl::serve()
 {
     std::unique_lock lock(mutex);
     while (!stopping) {
+        takePendingUnplug();
         auto now = Clock::now();
         readAvailable(now);
         processInput(now);
@@ -292,6 +320,7 @@ void Handset::Impl::serve()
         if (ready > 0 && count == 2 && (fds[1].revents & POLLOUT))
             outputBlocked = false;
     }
+    takePendingUnplug();
 }
 
 void Handset::Impl::readAvailable(Clock::time_point now)
@@ -744,7 +773,7 @@ void Handset::hangUp()
 {
     std::unique_lock lock(impl_->mutex);
     uint32_t before = impl_->lines;
-    impl_->unplug();
+    impl_->unplugServed(lock);
     impl_->lines = before;
     impl_->wake();
     impl_->changeLines(0, kCtsOn | kDsrOn, lock);
