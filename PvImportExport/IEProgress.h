@@ -1,19 +1,15 @@
 #pragma once
-// The import progress window's messages, and what the imports share: the
-// progress reports, the saving of a new item and the closing summary.
+// What the imports share: the progress reports (the progress window's own
+// messages), the saving of a new item and the closing summary.
 #include "PvImportExport/PvImportExportApi.h"
 
+#include "PvDlg/IEWaitDlg.h"
 #include "PvData/Collection.h"
 #include "PvData/Item.h"
 #include "PvData/StatusText.h"
 #include "Platform/Win/Window.h"
 
 #include <memory>
-
-// Sent to the import progress window: lParam the number of rows done, or the
-// number of rows to come.
-constexpr UINT WM_IEWAIT_SETPOS = WM_USER + 1;
-constexpr UINT WM_IEWAIT_SETRANGE = WM_USER + 2;
 
 namespace ieimport {
 

@@ -3,6 +3,8 @@
 #include "PvData/Document.h"
 #include "PvData/Phonebook.h"
 #include "PvLib/LocaleText.h"
+#include "Platform/Ui/Draw.h"
+#include "Platform/Ui/Images.h"
 #include "Platform/Ui/JobRunner.h"
 #include "Resources/TextIds.h"
 #include "VLMGSMAPI/GsmBase.h"
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -114,10 +117,15 @@ BOOL CIEWabDlg::OnInitDialog()
 {
     CPvDialog::OnInitDialog();
     if (SubclassDlgItem(IDC_WAB_CLOSE, m_closeButton)) {
+        m_closeButton.SetBitmaps(2, ui::kMagenta, IDB_WAB_CLOSE, ui::kMagenta);
         m_closeButton.SetColor(0, kButtonHot);
         m_closeButton.SetColor(2, kButtonNormal);
         m_closeButton.SetColor(4, kButtonHot);
     }
+    if (auto* toBook = Item<QPushButton>(IDC_WAB_TO_BOOK))
+        toBook->setIcon(ui::LoadIcon(IDI_WAB_TO_BOOK));
+    if (auto* toPv = Item<QPushButton>(IDC_WAB_TO_PV))
+        toPv->setIcon(ui::LoadIcon(IDI_WAB_TO_PV));
     for (QTreeWidget* list : {PvList(), WabList()}) {
         if (!list)
             continue;

@@ -28,8 +28,8 @@ public:
     ProgressReports(const ProgressReports&) = delete;
     ProgressReports& operator=(const ProgressReports&) = delete;
 
-    void Range(size_t count) const { SendMessage(m_window, WM_CONTACTS_IEWAIT_SETRANGE, 0, static_cast<LPARAM>(count)); }
-    void Done(size_t count) const { SendMessage(m_window, WM_CONTACTS_IEWAIT_SETPOS, 0, static_cast<LPARAM>(count)); }
+    void Range(size_t count) const { SendMessage(m_window, WM_IEWAIT_SETRANGE, 0, static_cast<LPARAM>(count)); }
+    void Done(size_t count) const { SendMessage(m_window, WM_IEWAIT_SETPOS, 0, static_cast<LPARAM>(count)); }
 
 private:
     HWND m_window;

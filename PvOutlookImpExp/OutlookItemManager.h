@@ -4,16 +4,12 @@
 // a file), and the folder's contacts copied into the PC store.
 #include "PvOutlookImpExp/PvOutlookImpExpApi.h"
 
+#include "PvDlg/IEWaitDlg.h"
 #include "Platform/Win/Window.h"
 
 #include <string>
 
 class CPvDoc;
-
-// What the exchange sends to the import progress window it is given: the
-// number of contacts done, and the number to come.
-constexpr UINT WM_CONTACTS_IEWAIT_SETPOS = WM_USER + 1;
-constexpr UINT WM_CONTACTS_IEWAIT_SETRANGE = WM_USER + 2;
 
 class PVOUTLOOKIMPEXP_API OutlookItemManager {
 public:
@@ -27,8 +23,9 @@ public:
 
     void SetDocument(CPvDoc* document) { m_document = document; }
     CPvDoc* GetDocument() const { return m_document; }
-    // The progress window the exchange reports to and closes with its OK
-    // command when it ends; none: nothing is reported.
+    // The progress window the exchange reports to (WM_IEWAIT_SETRANGE with
+    // the number of contacts to come, WM_IEWAIT_SETPOS with the number done)
+    // and closes with its OK command when it ends; none: nothing is reported.
     void SetProgressWindow(HWND window) { m_progress = window; }
 
     // The folder the exchange works on: the settings' choice, else the default.

@@ -31,3 +31,4 @@ constexpr UINT IDC_ABOUT_ICON = 16387;
 // The deliverables' own template and control ids.
 #include "Resources/Templates/Ids_PvLiveUpdate.h"
 #include "Resources/Templates/Ids_PvImportExport_Wab.h"
+#include "Resources/Templates/Ids_PvImportExport_Wizard.h"

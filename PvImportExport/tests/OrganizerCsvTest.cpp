@@ -10,13 +10,8 @@ namespace {
 
 using test::ImportEnvironment;
 using test::TempDir;
-
-COleDateTime Invalid()
-{
-    COleDateTime t;
-    t.SetStatus(COleDateTime::invalid);
-    return t;
-}
+using test::Invalid;
+using test::PcFields;
 
 template <typename T>
 std::unique_ptr<T> Dated(const std::string& subject, const COleDateTime& date, bool alarm,
@@ -57,40 +52,6 @@ std::unique_ptr<CToDoListItem> ToDo(const std::string& subject, TODOLEVEL level,
     item->SetUntilDate(COleDateTime(2005, 8, 7, 11, 5, 0));
     item->SetMemo("memo of " + subject);
     return item;
-}
-
-std::string Date(const COleDateTime& d)
-{
-    return d.GetStatus() == COleDateTime::valid ? d.Format("%Y-%m-%d %H:%M") : "not a date";
-}
-
-// Every field a file carries, for comparing items of any kind.
-std::vector<std::string> Fields(const CPvItem& item)
-{
-    if (const auto* e = dynamic_cast<const CPhonebookItem*>(&item))
-        return {e->GetName(), e->GetPhone(), e->GetHome(), e->GetOffice(), e->GetFax(), e->GetOther(),
-                e->GetEmail(), e->GetURL(), e->GetMemo()};
-    if (const auto* m = dynamic_cast<const CSMSItem*>(&item))
-        return {m->GetMessage(), m->GetPhone(), std::to_string(m->GetType()), Date(m->GetTime())};
-    if (const auto* n = dynamic_cast<const COrganizerNoteItem*>(&item))
-        return {n->GetSubject(), Date(n->GetDate()), n->GetAlarmFlag() ? "alarm" : "-", Date(n->GetAlarmTime()),
-                n->GetMemo()};
-    if (const auto* c = dynamic_cast<const CReservedCallItem*>(&item))
-        return {c->GetName(), c->GetPhone(), Date(c->GetDate()), c->GetAlarmFlag() ? "alarm" : "-",
-                Date(c->GetAlarmTime()), c->GetMemo()};
-    if (const auto* t = dynamic_cast<const CToDoListItem*>(&item))
-        return {t->GetSubject(), std::to_string(t->GetLevel()), t->GetEnable() ? "on" : "off",
-                t->GetState() ? "done" : "open", t->GetUntilDateState() ? "due" : "-", t->GetAlarmFlag() ? "alarm" : "-",
-                Date(t->GetWriteDate()), Date(t->GetDoneDate()), Date(t->GetUntilDate()), t->GetMemo()};
-    return {};
-}
-
-std::vector<std::vector<std::string>> PcFields(const CPvCollection& c)
-{
-    std::vector<std::vector<std::string>> all;
-    for (const CPvItem* item : ImportEnvironment::Pc<CPvItem>(c))
-        all.push_back(Fields(*item));
-    return all;
 }
 
 class OrganizerCsv : public ::testing::Test {

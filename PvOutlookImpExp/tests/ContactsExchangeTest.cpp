@@ -184,11 +184,11 @@ TEST_F(ContactsExchange, TheFolderComesInAsNewPcEntriesCutToThePcLimits)
     writeCard("4-carla.vcf", kDisplayNameOnly);
 
     EXPECT_EQ(manager_.ReadAddressBook(), 1);
-    EXPECT_EQ(messages, (std::vector<Message>{{WM_CONTACTS_IEWAIT_SETRANGE, 4},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 1},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 2},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 3},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 4},
+    EXPECT_EQ(messages, (std::vector<Message>{{WM_IEWAIT_SETRANGE, 4},
+                                              {WM_IEWAIT_SETPOS, 1},
+                                              {WM_IEWAIT_SETPOS, 2},
+                                              {WM_IEWAIT_SETPOS, 3},
+                                              {WM_IEWAIT_SETPOS, 4},
                                               {WM_COMMAND, IDOK}}));
     EXPECT_TRUE(env().boxes.empty());
 
@@ -266,7 +266,7 @@ TEST_F(ContactsExchange, AFailedSaveEndsTheImportAndKeepsWhatCameIn)
     ASSERT_FALSE(env().boxes.empty());
     EXPECT_EQ(env().boxes.back(), DataEnvironment::text(textid::IDS_CONTACTS_IMPORT_STOPPED));
     EXPECT_EQ(messages.back(), (Message{WM_COMMAND, IDOK}));
-    EXPECT_EQ(messages[messages.size() - 2], (Message{WM_CONTACTS_IEWAIT_SETPOS, 3}));
+    EXPECT_EQ(messages[messages.size() - 2], (Message{WM_IEWAIT_SETPOS, 3}));
     auto rows = pcRowsAfterRestart();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1]->GetName(), "Contact 1");
@@ -288,10 +288,10 @@ TEST_F(ContactsExchange, ThePcThePhoneAndTheSimGoOutAsNewContactsAndComeBack)
     messages.clear();
 
     EXPECT_EQ(manager_.WriteAddressBook(), 1);
-    EXPECT_EQ(messages, (std::vector<Message>{{WM_CONTACTS_IEWAIT_SETRANGE, 3},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 1},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 2},
-                                              {WM_CONTACTS_IEWAIT_SETPOS, 3},
+    EXPECT_EQ(messages, (std::vector<Message>{{WM_IEWAIT_SETRANGE, 3},
+                                              {WM_IEWAIT_SETPOS, 1},
+                                              {WM_IEWAIT_SETPOS, 2},
+                                              {WM_IEWAIT_SETPOS, 3},
                                               {WM_COMMAND, IDOK}}));
     auto written = folderContacts();
     ASSERT_EQ(written.size(), 3u);
@@ -372,7 +372,7 @@ TEST_F(ContactsExchange, AContactThatCannotBeWrittenEndsTheExportAndKeepsWhatWen
     EXPECT_EQ(result, 0);
     EXPECT_EQ(env().boxes, std::vector<std::string>{DataEnvironment::text(textid::IDS_CONTACTS_EXPORT_STOPPED)});
     EXPECT_EQ(messages.back(), (Message{WM_COMMAND, IDOK}));
-    EXPECT_EQ(messages[messages.size() - 2], (Message{WM_CONTACTS_IEWAIT_SETPOS, 3}));
+    EXPECT_EQ(messages[messages.size() - 2], (Message{WM_IEWAIT_SETPOS, 3}));
     auto written = folderContacts();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(test::FilesIn(folder()).size(), 2u);   // the failed card left no temporary file

@@ -21,5 +21,10 @@ constexpr UINT IDC_WAB_CLOSE = 0x4B0B;
 constexpr UINT IDC_WAB_FILE_LABEL = 0x4B0C;
 constexpr UINT IDC_WAB_FILE = 0x4B0D;
 constexpr UINT IDC_WAB_CHOOSE = 0x4B0E;
+// The copy buttons' icons (into the phonebook, into the address book) and
+// the close button's image while the pointer is away from it.
+constexpr UINT IDI_WAB_TO_PV = 2064;
+constexpr UINT IDI_WAB_TO_BOOK = 2065;
+constexpr UINT IDB_WAB_CLOSE = 0x4B0B;
 
 } // namespace ieids

@@ -87,6 +87,7 @@ TEST(PvResTest, FormatTextsTakeWhatTheirCallersPass)
         {textid::IDS_IE_RECORD_COUNTER, "%d%d"}, // record number from 1, number of rows
         {textid::IDS_IE_IMPORT_TALLY, "%d%d"},   // rows saved, rows not saved
         {textid::IDS_IE_NOTICES_NOT_SHOWN, "%d"}, // notices not shown in an import
+        {textid::IDS_IE_REPLACE_FILE, "%s"},     // the file's path
         {textid::IDS_NEWMSG_LINK_LOST, "%d%d"},  // messages sent, recipients
         {textid::IDS_HELP_MISSING, "%s"},        // the help file's path
         {textid::IDS_PROGRAM_NOT_STARTED, "%s"}, // the program's path
