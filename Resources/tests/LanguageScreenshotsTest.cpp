@@ -10,6 +10,7 @@
 #include "PvMain/AppSettings.h"
 #include "PvMain/SetupDlg.h"
 
+#include "Platform/Ui/Dialog.h"
 #include "Platform/Ui/Fonts.h"
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Ui/tests/SampleSupport.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -150,6 +152,45 @@ TEST_F(LanguageWindows, SmsComposer)
             return static_cast<QWidget*>(dialog.get());
         },
         [&] { dialog.reset(); });
+}
+
+// Every dialog template of the libraries built bare (its controls and their
+// texts, none of a dialog's own code): whatever lays out cleanly in English
+// does so in every language. The German ones, the longest, are saved
+// ("Lang-0407-template-<id>").
+TEST(LanguageTemplates, EveryTemplateLaysOutInEveryLanguageAsInEnglish)
+{
+    std::vector<UINT> templates;
+    {
+        const auto english = CResourceLibrary::Load(PVRES_PATH);
+        ASSERT_TRUE(english);
+        const RES_TABLES& tables = english->Tables();
+        for (uint32_t i = 0; i < tables.dialogItemCount; ++i)
+            if (tables.dialogItems[i].kind == RES_ITEM_DIALOG)
+                templates.push_back(tables.dialogItems[i].id);
+    }
+    ASSERT_FALSE(templates.empty());
+    std::set<UINT> cleanInEnglish;
+    for (const Language& language : AllLanguages()) {
+        CurrentLanguage current(language);
+        for (UINT id : templates) {
+            ui::CDialog dialog(id);
+            ASSERT_TRUE(dialog.Create()) << language.hex.toStdString() << " template " << id;
+            test::pumpFor(std::chrono::milliseconds(5));
+            std::string why;
+            const bool clean = test::LaidOutCleanly(dialog, &why);
+            if (language.hex == "0409") {
+                if (clean)
+                    cleanInEnglish.insert(id);
+            } else if (cleanInEnglish.contains(id)) {
+                EXPECT_TRUE(clean) << "template " << id << " in " << language.hex.toStdString() << ": " << why;
+            }
+            if (language.hex == "0407")
+                ui::SaveScreenshot(dialog, QString("Lang-0407-template-%1").arg(id));
+            dialog.DestroyWindow();
+        }
+    }
+    EXPECT_FALSE(cleanInEnglish.empty());
 }
 
 // Every character of every text has a glyph in the dialogs' own face or in
