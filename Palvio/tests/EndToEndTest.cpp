@@ -271,9 +271,17 @@ TEST(EndToEnd, TheLanguageChangesToAnotherLibraryAndBack)
         frame.SwitchView(0);
         CPvListView* view = frame.ActiveView();
         ASSERT_NE(view, nullptr);
-        const auto header = [&] { return frame.ActiveView()->model()->headerData(2, Qt::Horizontal).toString(); };
-        const QString englishHeader = header();
-        EXPECT_EQ(englishHeader, "Name");
+        // The whole header row: a single title may be the same word in both
+        // languages ("Name", "Fax").
+        const auto header = [&] {
+            QStringList titles;
+            QAbstractItemModel* model = frame.ActiveView()->model();
+            for (int c = 0; c < model->columnCount(); ++c)
+                titles << model->headerData(c, Qt::Horizontal).toString();
+            return titles;
+        };
+        const QStringList englishHeader = header();
+        EXPECT_EQ(englishHeader.value(2), "Name");
         const QStringList englishMenus = MenuTitles(window);
         EXPECT_FALSE(englishMenus.isEmpty());
 

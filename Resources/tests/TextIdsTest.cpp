@@ -2,6 +2,7 @@
 // English library, with a text whose placeholders fit its callers.
 #include "Platform/Win/ResourceLibrary.h"
 #include "Resources/TextIds.h"
+#include "Resources/tests/EnglishTable.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,8 @@
 
 namespace {
 
-struct Entry {
-    const char* name;
-    unsigned id;
-};
-
-#define QUILLON_TEXT(name, id, english) {#name, id},
-const Entry kTable[] = {
-#include "Resources/PvRes/AllTexts.inc"
-};
-#undef QUILLON_TEXT
+using englishtable::Entry;
+using englishtable::kTable;
 
 std::shared_ptr<const CResourceLibrary> English()
 {
