@@ -197,6 +197,10 @@ public:
     // dialogs (WM_COMMAND 40974 / 40970 and the others); null does nothing.
     using CommandSink = std::function<void(UINT command)>;
     static void SetCommandSink(CommandSink sink);
+    // The frame's command router: the context menus load through it, so their
+    // items are enabled as the command table says; null: plain items that go to
+    // the command sink.
+    static void SetCommandRouter(ui::CommandRouter* router);
     // The main window that is told to update its caption after a fill.
     static void SetMainWindow(HWND window);
 
