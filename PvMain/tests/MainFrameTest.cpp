@@ -616,6 +616,8 @@ TEST_F(MainFrameTest, AViewsContextMenuEnablesItsItemsAsTheCommandTableSays)
                 if (menu->actions().contains(action))
                     enabled[id] = action->isEnabled();
             }
+            ui::SaveScreenshot(*menu, QString("PvMain-context-menu-phonebook-%1")
+                                          .arg(view->GetSelectedCount() ? "selection" : "no-selection"));
             menu->close();
         });
         const QPoint at = view->viewport()->rect().center();
