@@ -4,6 +4,8 @@
 // About box. The executable Quillon is main() around RunQuillon.
 #include "Palvio/PalvioApi.h"
 
+#include "PvMain/FrameMessages.h"
+
 #include "Platform/Ui/Dialog.h"
 #include "Platform/Win/ResourceLibrary.h"
 
@@ -19,7 +21,6 @@ class QWidget;
 
 constexpr UINT IDD_ABOUTBOX = 16384;
 constexpr UINT ID_APP_ABOUT = 57664;
-constexpr UINT WM_UPDATECAPTION = 0x502;
 
 // The folder of an executable's path, ending with its separator ("/opt/q/"),
 // "/" for a program in the root, empty for a bare name.

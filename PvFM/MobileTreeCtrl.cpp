@@ -1,6 +1,6 @@
 #include "PvFM/MobileTreeCtrl.h"
 
-#include "PvFM/FMPasswordDlg.h"
+#include "PvLib/PasswordDlg.h"
 #include "PvFM/FileTypes.h"
 #include "PvFM/FmIds.h"
 #include "PvFM/FmText.h"
@@ -285,7 +285,7 @@ void CMobileTreeCtrl::SelectionChanged(QTreeWidgetItem* item)
     if (!record)
         return;
     if (VLMGSM_IsConnected() && IsLocked(record->info)) {
-        CFMPasswordDlg password(window());
+        CPasswordDlg password(window());
         if (password.DoModal() != IDOK) {
             SelectRoot();
             return;

@@ -278,6 +278,7 @@ CMainFrame::CMainFrame(CPvDoc& document, QWidget* parent)
     PvDataSetStatusWindow(GetSafeHwnd());
     CPvListView::SetMainWindow(GetSafeHwnd());
     CPvListView::SetCommandSink([this](UINT command) { OnCommand(command); });
+    CPvListView::SetCommandRouter(&m_commands);
 
     // The frame's own commands: the reloads, the exit, the new entry of the view.
     for (UINT id = 40961; id <= 40965; ++id) {
@@ -324,6 +325,7 @@ CMainFrame::~CMainFrame()
     ui::UnregisterIdleClient(this);
     m_worker.reset();   // joins its thread before the phone library stops
     CPvListView::SetCommandSink(nullptr);
+    CPvListView::SetCommandRouter(nullptr);
     CPvListView::SetMainWindow(NULL_HWND);
     PvDataSetStatusWindow(NULL_HWND);
     CPvDialog::SetMainFrame(NULL_HWND);

@@ -306,6 +306,19 @@ void CPvListView::SetCommandSink(CommandSink sink)
     Sink() = std::move(sink);
 }
 
+namespace {
+ui::CommandRouter*& Router()
+{
+    static ui::CommandRouter* router = nullptr;
+    return router;
+}
+} // namespace
+
+void CPvListView::SetCommandRouter(ui::CommandRouter* router)
+{
+    Router() = router;
+}
+
 void CPvListView::SendCommand(UINT command)
 {
     if (Sink())
@@ -982,7 +995,8 @@ void CPvListView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_busy || !rect().contains(mapFromGlobal(event->globalPos())))
         return;
-    auto menu = ui::LoadPopupMenu(m_menuId, 0, [](UINT command) { SendCommand(command); }, this);
+    auto menu = Router() ? ui::LoadPopupMenu(m_menuId, 0, *Router(), this)
+                         : ui::LoadPopupMenu(m_menuId, 0, [](UINT command) { SendCommand(command); }, this);
     if (menu)
         menu->exec(event->globalPos());
 }

@@ -12,6 +12,7 @@
 // move, delete) runs off the GUI thread through the job runner while the
 // window stays painted; rows are not asked for new texts meanwhile.
 #include "PvMain/DateText.h"
+#include "PvMain/FrameMessages.h"
 #include "PvMain/PvMainApi.h"
 
 #include "Platform/Ui/Commands.h"
@@ -29,13 +30,6 @@
 class QPainter;
 class QPrinter;
 class CPvListView;
-
-// Messages of the views.
-constexpr UINT WM_UPDATECAPTION = 0x502;   // to the main window: wParam title, lParam caption bar
-#ifndef QUILLON_WM_CHANGELOCALE_DEFINED
-#define QUILLON_WM_CHANGELOCALE_DEFINED
-constexpr UINT WM_CHANGELOCALE = 0x50C;    // from the frame: the language changed
-#endif
 
 // Commands the views carry out.
 constexpr UINT ID_FILE_PRINT = 40968;
@@ -197,6 +191,10 @@ public:
     // dialogs (WM_COMMAND 40974 / 40970 and the others); null does nothing.
     using CommandSink = std::function<void(UINT command)>;
     static void SetCommandSink(CommandSink sink);
+    // The frame's command router: the context menus load through it, so their
+    // items are enabled as the command table says; null: plain items that go to
+    // the command sink.
+    static void SetCommandRouter(ui::CommandRouter* router);
     // The main window that is told to update its caption after a fill.
     static void SetMainWindow(HWND window);
 

@@ -14,14 +14,13 @@
 #include "PvData/Phonebook.h"
 #include "PvData/Sms.h"
 #include "PvLib/LocaleText.h"
+#include "PvLib/PasswordDlg.h"
 #include "PvLib/PvDialog.h"
 #include "Resources/TextIds.h"
 #include "VLMGSMAPI/GsmBase.h"
 
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPointer>
 
 #include <atomic>
@@ -38,7 +37,6 @@ constexpr QRect kTextRect{QPoint(8, 229), QPoint(347, 242)};
 constexpr QRect kStopRect{307, 2, 45, 15};
 constexpr QRect kProgressRect{108, 247, 239, 15};
 constexpr int kFirstRange = 20;   // until the first record comes
-constexpr int kMaxPassword = 8;
 
 // Bitmaps: the background picture and the Stop button's skin.
 constexpr UINT IDB_RELOAD_BACKGROUND = 2836;
@@ -108,16 +106,10 @@ std::string Text(UINT id)
 
 bool DefaultPasswordPrompt(QWidget* owner, std::string& password)
 {
-    QInputDialog box(owner);
-    box.setWindowTitle(QString::fromStdString(Text(textid::IDS_MESSAGE_CAPTION)));
-    box.setLabelText(QString::fromStdString(Text(textid::IDS_RELOAD_PASSWORD)));
-    box.setTextEchoMode(QLineEdit::Password);
-    box.setTextValue(QString());
-    if (QLineEdit* edit = box.findChild<QLineEdit*>())
-        edit->setMaxLength(kMaxPassword);
-    if (box.exec() != QDialog::Accepted)
+    CPasswordDlg box(owner, textid::IDS_MESSAGE_CAPTION, textid::IDS_RELOAD_PASSWORD);
+    if (box.DoModal() != IDOK)
         return false;
-    password = box.textValue().left(kMaxPassword).toStdString();
+    password = box.GetPassword();
     return true;
 }
 

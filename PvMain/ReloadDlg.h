@@ -51,8 +51,8 @@ public:
     bool WaitingForLock() const;
 
     // Asks the handset's password on the GUI thread (at most 8 characters);
-    // false when the user cancelled. The default shows a password box over
-    // the dialog; null puts it back.
+    // false when the user cancelled. The default shows the password dialog
+    // (CPasswordDlg) over the dialog; null puts it back.
     using PasswordPrompt = std::function<bool(QWidget* owner, std::string& password)>;
     static void SetPasswordPrompt(PasswordPrompt prompt);
 

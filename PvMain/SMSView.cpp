@@ -19,10 +19,12 @@ const std::vector<UINT> kHidden = {40970, 40972};
 
 constexpr UINT kStatusTexts[9] = {28817, 28818, 28819, 28820, 29733, 29732, 29735, 29734, 28821};
 
-// The date column shows the date of a read message only (status 1 and 5).
+// The date column shows the date of a received message, read or not: the
+// phone gives one for those only.
 bool ShowsDate(SMSTYPE type)
 {
-    return type == SMSTYPE_REC_READ || type == SMSTYPE_PRO_READ;
+    return type == SMSTYPE_REC_UNREAD || type == SMSTYPE_REC_READ || type == SMSTYPE_PRO_UNREAD ||
+           type == SMSTYPE_PRO_READ;
 }
 
 // The printouts' date form, as the organizer and call records print it.

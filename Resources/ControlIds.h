@@ -9,6 +9,12 @@ constexpr UINT ID_WIZBACK = 0x3300;
 constexpr UINT ID_WIZNEXT = 0x3301;
 constexpr UINT ID_WIZFINISH = 0x3302;
 
+// The password of the phone (template 22864): the file manager's locked
+// folders, the reload's locked stores.
+constexpr UINT IDD_PASSWORD = 22864;
+constexpr UINT IDC_PASSWORD = 22865;
+constexpr UINT IDC_PASSWORD_LABEL = 22866;
+
 // The setup dialog (template 22016) and the About box (template 16384).
 constexpr UINT IDC_SETUP_PORT = 22017;
 constexpr UINT IDC_SETUP_SPEED = 22018;

@@ -48,9 +48,13 @@ size_t Fill(QMenu& menu, std::span<const RES_MENU_ITEM> items, size_t at, const 
         case RES_MENU_COMMAND: {
             QAction* action = actionFor(item, menu);
             if (item.flags & RES_MENU_DEFAULT) {
-                QFont bold = action->font();
-                bold.setBold(true);
-                action->setFont(bold);
+                // A router's action is shared with the menu bar and the
+                // toolbar: only a menu's own action is made bold.
+                if (action->parent() == &menu) {
+                    QFont bold = action->font();
+                    bold.setBold(true);
+                    action->setFont(bold);
+                }
                 menu.setDefaultAction(action);
             }
             break;

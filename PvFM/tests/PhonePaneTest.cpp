@@ -1,7 +1,7 @@
 // The phone side of the file manager: the type table, the folder paths for
 // both separators, then the tree and the list against the simulated handset
 // through the whole phone library.
-#include "PvFM/FMPasswordDlg.h"
+#include "PvLib/PasswordDlg.h"
 #include "PvFM/FileTypes.h"
 #include "PvFM/FmIds.h"
 #include "PvFM/MobileListCtrl.h"
@@ -268,7 +268,7 @@ TEST_F(PhonePaneTest, ALockedFolderAsksItsPasswordEachTime)
         bool asked = false;
         test::WhenModalOpens([&](QWidget* window) {
             asked = true;
-            auto* edit = window->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(fmid::IDC_PASSWORD));
+            auto* edit = window->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(IDC_PASSWORD));
             ASSERT_NE(edit, nullptr);
             if (!c.password) {
                 QTest::keyClick(window, Qt::Key_Escape);

@@ -1,7 +1,7 @@
 // The preview pane, the large image window and the folder password: the two
 // rectangle rules in tables, then the windows on the offscreen platform.
 #include "PvFM/FMImageWnd.h"
-#include "PvFM/FMPasswordDlg.h"
+#include "PvLib/PasswordDlg.h"
 #include "PvFM/FmIds.h"
 #include "PvFM/FmRect.h"
 #include "PvFM/PreviewCtrl.h"
@@ -198,9 +198,9 @@ TEST_F(PreviewTest, APasswordTakesEightCharactersAndNoQuote)
         {"a short one", "0000", "0000"},
     };
     for (const Case& c : cases) {
-        CFMPasswordDlg dialog;
+        CPasswordDlg dialog;
         test::WhenModalOpens([&](QWidget* window) {
-            auto* edit = window->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(fmid::IDC_PASSWORD));
+            auto* edit = window->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(IDC_PASSWORD));
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << "what is typed stays hidden";
             QTest::keyClicks(edit, c.typed);

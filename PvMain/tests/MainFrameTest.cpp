@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -45,6 +46,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -585,6 +587,55 @@ TEST_F(MainFrameTest, OutBarKindBarAndSortMenuFollowTheViewShown)
     QAction* byName = sort->actions().at(3);
     emit sort->hovered(byName);
     EXPECT_EQ(frame->StatusText(), byName->text());
+}
+
+TEST_F(MainFrameTest, AViewsContextMenuEnablesItsItemsAsTheCommandTableSays)
+{
+    addPcContact("Ada Byron", "0301234");
+    addPcContact("Alan Turing", "0305678");
+    appsettings::SetCommPort(9);
+    start();
+    frame->SwitchView(0);
+    test::pumpFor(30ms);
+    CPvListView* view = frame->ActiveView();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+
+    // Opens the context menu as a right click does and reads which of the
+    // selection's items it offers enabled while it is open.
+    const UINT selectionItems[] = {ID_EDIT_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE};
+    auto openMenu = [&] {
+        std::map<UINT, bool> enabled;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            opened = true;
+            for (UINT id : selectionItems) {
+                QAction* action = frame->Commands().Action(id);
+                if (menu->actions().contains(action))
+                    enabled[id] = action->isEnabled();
+            }
+            ui::SaveScreenshot(*menu, QString("PvMain-context-menu-phonebook-%1")
+                                          .arg(view->GetSelectedCount() ? "selection" : "no-selection"));
+            menu->close();
+        });
+        const QPoint at = view->viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        EXPECT_TRUE(opened);
+        return enabled;
+    };
+
+    view->clearSelection();
+    std::map<UINT, bool> none = openMenu();
+    ASSERT_EQ(none.size(), std::size(selectionItems));
+    for (const auto& [id, on] : none)
+        EXPECT_FALSE(on) << id << " without a selection";
+
+    view->selectRow(0);
+    for (const auto& [id, on] : openMenu())
+        EXPECT_TRUE(on) << id << " with one entry selected";
 }
 
 TEST_F(MainFrameTest, ScreenshotsOfEachView)

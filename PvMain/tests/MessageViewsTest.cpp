@@ -7,7 +7,11 @@
 #include "PvMain/SMSView.h"
 #include "ViewFixture.h"
 
+#include "PvData/Sms.h"
 #include "Resources/TextIds.h"
+#include "VLMGSMAPI/Sms.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +78,7 @@ TEST_F(PcViews, SmsCellsDetailAndProtectedMessagesLeftByADelete)
     ViewWindow<CSMSView> w;
     w.view->SetCurrentKind(0);
     EXPECT_EQ(w.Cell(0, 2).toStdString(), "Unread");
-    EXPECT_EQ(w.Cell(0, 5).toStdString(), "") << "an unread message shows no date";
+    EXPECT_EQ(w.Cell(0, 5).toStdString(), "01/12/26 09:30:05") << "an unread message shows its date";
     EXPECT_EQ(w.Cell(0, 6).toStdString(), "line one line two");
     EXPECT_EQ(w.Cell(1, 5).toStdString(), "01/12/26 09:30:05") << "offline: day first";
     EXPECT_EQ(w.Cell(2, 5).toStdString(), "01/12/26 09:30:05") << "a protected read message shows its date";
@@ -243,6 +247,36 @@ TEST_F(PhoneViews, OrganizerPasteIntoAFullPhoneGoesOnWithTheNextKind)
     EXPECT_LT(failed - st.begin(), static_cast<long>(st.size()) - 1);
     EXPECT_EQ(st.back(), ViewEnvironment::Text(textid::IDS_PASTE_COPIED));
     EXPECT_EQ(w.view->model()->rowCount(), 2);
+}
+
+TEST_F(PhoneViews, ReceivedMessagesReadOrNotShowTheDateThePhoneGives)
+{
+    struct Case {
+        GSM_SMS_STAT stat;
+        const char* status;
+        bool dated;
+    } cases[] = {
+        {GSM_SMS_REC_UNREAD, "Unread", true},
+        {GSM_SMS_REC_READ, "Read", true},
+        {GSM_SMS_STO_UNSENT, "Unsent", false},
+        {GSM_SMS_STO_SENT, "Sent", false},
+    };
+    for (const Case& c : cases) {
+        int index = 0;
+        ASSERT_EQ(CGSMSMS().SaveMessage(GSM_STORAGE_ME, "0301", 129, c.stat, c.status, &index, true), GSM_OK);
+    }
+    ASSERT_TRUE(CSMS::Instance().Load(STORAGE_PHONE, observer));
+    ViewWindow<CSMSView> w;
+    w.view->SetCurrentKind(-1);
+    ASSERT_EQ(w.view->model()->rowCount(), static_cast<int>(std::size(cases)));
+    for (int r = 0; r < w.view->model()->rowCount(); ++r) {
+        const std::string body = w.Cell(r, 6).toStdString();
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return body == k.status; });
+        ASSERT_NE(c, std::end(cases)) << body;
+        EXPECT_EQ(w.Cell(r, 2).toStdString(), c->status);
+        // The handset stamps what it received "24/05/17,09:30:15+08"; the view shows it day first.
+        EXPECT_EQ(w.Cell(r, 5).toStdString(), c->dated ? "17/05/24 09:30:15" : "") << c->status;
+    }
 }
 
 TEST_F(PhoneViews, CallRecordsListEveryTypeAndDeleteOnThePhone)

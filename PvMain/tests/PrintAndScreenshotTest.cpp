@@ -8,6 +8,10 @@
 #include "ViewFixture.h"
 
 #include "Resources/TextIds.h"
+#include "VLMGSMAPI/Phonebook.h"
+#include "tools/handset/CommandFamily.h"
+#include "tools/handset/Handset.h"
+#include "tools/sample-data/SampleData.h"
 
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -17,6 +21,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -248,6 +254,47 @@ TEST_F(CallRecordPrintout, TheHandsetsCallListsOnScreenAndOnPaper)
     EXPECT_EQ(w.view->PageCount(), 1) << "7 a page";
     ui::SaveScreenshot(w.window, "PvMain-call-records-view");
     EXPECT_EQ(PrintToPdf(*w.view, "PvMain-print-call-records", env->dir.path()), 1);
+}
+
+// The call lists as the sample data fill them, beside the sample contacts in
+// the phone memory: sixty recent calls, most of them with a name.
+class FullCallLists : public test::ViewPhone {
+protected:
+    void SetUp() override
+    {
+        test::ViewPhone::SetUp();
+        sample::FillCallRecords(handset());
+        int slot = 1;
+        for (const sample::Contact& c : sample::PhoneContacts()) {
+            GSM_PB_ITEM e;
+            e.name = c.name;
+            e.mobile = c.mobile;
+            e.mobileType = c.mobile.front() == '+' ? 145 : 129;
+            CGSMPhonebook().WriteItem(GSM_STORAGE_ME, slot++, &e, true);
+        }
+        ASSERT_TRUE(CPhonebook::Instance().Load(STORAGE_ALL, observer));
+        ASSERT_TRUE(CCallRecords::Instance().Load(STORAGE_PHONE, observer));
+    }
+};
+
+TEST_F(FullCallLists, TwentyRecentCallsInEachList)
+{
+    std::array<std::size_t, 3> sizes{};
+    handset().withState([&](handset::HandsetState& s) {
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            sizes[i] = s.callLists[i].size();
+    });
+    EXPECT_EQ(sizes, (std::array<std::size_t, 3>{20, 20, 20}));
+
+    ViewWindow<CCallRecordsView> w;
+    w.window.resize(900, 640);
+    w.view->SetCurrentKind(-1);
+    ASSERT_EQ(w.view->model()->rowCount(), 60);
+    int named = 0;
+    for (int r = 0; r < 60; ++r)
+        named += !w.Cell(r, 4).isEmpty();
+    EXPECT_GT(named, 30) << "most numbers are contacts'";
+    ui::SaveScreenshot(w.window, "PvMain-call-records-view-full");
 }
 
 } // namespace

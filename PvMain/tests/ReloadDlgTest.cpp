@@ -12,13 +12,13 @@
 #include "Platform/Ui/Screenshots.h"
 #include "PvData/DataInterface.h"
 #include "PvData/Document.h"
+#include "PvLib/PasswordDlg.h"
 #include "PvLib/PvDialog.h"
 #include "Resources/TextIds.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -202,11 +202,11 @@ TEST_F(ReloadDialog, TheHandsetPasswordIsAskedOnceOnTheGuiThreadWhileTheWorkerWa
     int asked = 0;
     // The user types the password into the box over the dialog.
     WhenOpens<CReloadDlg>([&](CReloadDlg*) {
-        WhenOpens<QInputDialog>([&](QInputDialog* box) {
+        WhenOpens<CPasswordDlg>([&](CPasswordDlg* box) {
             ++asked;
             EXPECT_TRUE(ui::IsGuiThread());
-            EXPECT_EQ(box->labelText().toStdString(), text(textid::IDS_RELOAD_PASSWORD));
-            QLineEdit* edit = box->findChild<QLineEdit*>();
+            EXPECT_EQ(box->GetDlgItemText(IDC_PASSWORD_LABEL), text(textid::IDS_RELOAD_PASSWORD));
+            auto* edit = box->Item<QLineEdit>(IDC_PASSWORD);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
             QTest::keyClicks(edit, "1234");

@@ -34,10 +34,6 @@ constexpr uint32_t IDC_PROGRESS_TOTAL = 17157;
 constexpr uint32_t IDC_PROGRESS_DIRECTION = 17158;
 // The large image window.
 constexpr uint32_t IDD_IMAGE_WND = 17408;
-// The folder password.
-constexpr uint32_t IDD_PASSWORD = 22864;
-constexpr uint32_t IDC_PASSWORD = 22865;
-constexpr uint32_t IDC_PASSWORD_LABEL = 22866;
 // The name collision and the rename.
 constexpr uint32_t IDD_COLLISION = 17664;
 constexpr uint32_t IDC_COLLISION_NAME = 17665;

@@ -1,6 +1,7 @@
 // The call lists and call-time counters of the "LOX" family. The phone makes
-// the records itself, so the handset starts with a few in each list; a deleted
-// record closes its gap (the records behind it move up by one).
+// the records itself: they live in the handset's state, which starts with a few
+// in each list and which tests and the sample data fill; a deleted record
+// closes its gap (the records behind it move up by one).
 #include "tools/handset/CommandFamily.h"
 
 #include <algorithm>
@@ -15,17 +16,8 @@ namespace {
 
 constexpr int kInvalidIndex = 21;
 constexpr int kNotFound = 22;
-constexpr int kListCapacity = 20;
+constexpr int kListCapacity = static_cast<int>(kCallListCapacity);
 constexpr int kLists = 3;
-
-// A record as the answer carries it: first value, day, month, year (two or
-// four digits), second, minute, hour, number, duration seconds, minutes,
-// hours and the last value.
-struct CallRecord {
-    std::string head;     // "<first>,<d>,<m>,<y>,<s>,<mi>,<h>"
-    std::string number;
-    std::string tail;     // "<durS>,<durM>,<durH>,<last>"
-};
 
 // Exactly `count` whole decimal numbers separated by commas, or nothing.
 std::optional<std::vector<int>> numbers(const std::string& args, std::size_t count)
@@ -68,18 +60,9 @@ std::string withoutZeros(const std::string& numbers)
 
 class CallRecords : public CommandFamily {
 public:
-    CallRecords()
-    {
-        lists_[0] = {{"1,24,12,05,30,15,9", "+4930123456", "12,3,0,1"},
-                     {"1,1,1,1999,0,0,0", "", "0,0,0,0"},
-                     {"1,31,12,99,59,59,23", "0301234567", "5,0,1,2"}};
-        lists_[1] = {{"2,2,3,2024,10,20,8", "+4930123456", "40,10,0,0"},
-                     {"2,15,6,69,0,30,12", "112", "0,1,0,0"}};
-        lists_[2] = {{"3,5,7,70,1,2,3", "+8613800138000", "0,0,0,0"}};
-    }
-
     std::optional<Reply> answer(const Request& request, HandsetState& state) override
     {
+        lists_ = &state.callLists;
         if (request.is("AT+LOXR?"))
             return Reply{replies::line(counts()), {}};
         if (request.is("AT+LOXT"))
@@ -98,13 +81,13 @@ private:
     {
         std::string line = "+LOXR: ";
         for (int i = 0; i < kLists; ++i)
-            line += (i ? "," : "") + std::to_string(lists_[i].size()) + "," + std::to_string(kListCapacity);
+            line += (i ? "," : "") + std::to_string((*lists_)[i].size()) + "," + std::to_string(kListCapacity);
         return line;
     }
 
     std::vector<CallRecord>* listOf(int list)
     {
-        return list >= 1 && list <= kLists ? &lists_[list - 1] : nullptr;
+        return list >= 1 && list <= kLists ? &(*lists_)[list - 1] : nullptr;
     }
 
     // The record of "<list>,<index>": 0 with the list and the record's place,
@@ -153,7 +136,8 @@ private:
         return replies::ok();
     }
 
-    std::array<std::vector<CallRecord>, kLists> lists_;
+    // The handset's lists, set at each request (the state is the handset's).
+    CallLists* lists_ = nullptr;
     std::string callTime_ = "3725,86400,120,7";
 };
 

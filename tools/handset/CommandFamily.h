@@ -15,6 +15,7 @@
 // state a family keeps for itself lives in the family object.
 #include "tools/handset/HandsetApi.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -25,7 +26,31 @@
 
 namespace handset {
 
-// What every family may read and change: the handset's identity and its lock.
+// A call record as the "+LOXR" answer carries it: `head` is the list (1 missed,
+// 2 received, 3 dialled), day, month, year (two or four digits), second, minute
+// and hour; `tail` the duration's seconds, minutes and hours and the last value.
+struct CallRecord {
+    std::string head;     // "<list>,<d>,<m>,<y>,<s>,<mi>,<h>"
+    std::string number;
+    std::string tail;     // "<durS>,<durM>,<durH>,<last>"
+};
+
+// The three call lists, 20 records each at most; the newest record first.
+using CallLists = std::array<std::vector<CallRecord>, 3>;
+constexpr std::size_t kCallListCapacity = 20;
+
+// The few records a handset starts with, odd dates among them (1999, 1969).
+inline CallLists DefaultCallLists()
+{
+    return {{{{"1,24,12,05,30,15,9", "+4930123456", "12,3,0,1"},
+              {"1,1,1,1999,0,0,0", "", "0,0,0,0"},
+              {"1,31,12,99,59,59,23", "0301234567", "5,0,1,2"}},
+             {{"2,2,3,2024,10,20,8", "+4930123456", "40,10,0,0"}, {"2,15,6,69,0,30,12", "112", "0,1,0,0"}},
+             {{"3,5,7,70,1,2,3", "+8613800138000", "0,0,0,0"}}}};
+}
+
+// What every family may read and change: the handset's identity, its lock and
+// the call lists.
 struct HandsetState {
     std::string model;
     // The handset lock: the message lock and the call-log lock ("+LOCK: 0,0")
@@ -47,6 +72,9 @@ struct HandsetState {
         // When not 0, every phonebook read answers the entry of this slot.
         int phonebookAnswerFor = 0;
     } data;
+
+    // The call lists the phone has made; tests and the sample data fill them.
+    CallLists callLists = DefaultCallLists();
 };
 
 struct Request {

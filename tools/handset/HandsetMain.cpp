@@ -52,6 +52,7 @@ bool prepareSample(handset::Handset& phone, int port)
         std::cerr << "quillon-handset: the sample data were not taken: " << failure << '\n';
         return false;
     }
+    sample::FillCallRecords(phone);
     const PimResult stored = sample::SeedPcStore();
     if (!stored)
         std::cerr << "quillon-handset: the PC store was left without sample entries: " << stored.detail << '\n';

@@ -7,6 +7,7 @@
 #include "VLMGSMAPI/Models.h"
 #include "VLMGSMAPI/Phonebook.h"
 #include "VLMGSMAPI/Sms.h"
+#include "tools/handset/Handset.h"
 #include "tools/handset/TerminalPort.h"
 
 #include <chrono>
@@ -325,6 +326,41 @@ const std::vector<Contact>& PhoneContacts() { return kPhoneContacts; }
 const std::vector<Contact>& SimContacts() { return kSimContacts; }
 const std::vector<Message>& Messages() { return kMessages; }
 const std::vector<std::string>& ScheduleSubjects() { return kScheduleSubjects; }
+
+void FillCallRecords(handset::Handset& phone)
+{
+    // The numbers people call and are called from: contacts of the phone
+    // memory and the SIM, and one caller the phonebook does not know.
+    std::vector<std::string> numbers;
+    for (const Contact& c : kPhoneContacts)
+        numbers.push_back(c.mobile);
+    for (const Contact& c : kSimContacts) {
+        if (c.mobile != "112")
+            numbers.push_back(c.mobile);
+    }
+    numbers.push_back("+491511234000");
+
+    const std::time_t now = std::time(nullptr);
+    handset::CallLists lists;
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        for (std::size_t i = 0; i < handset::kCallListCapacity; ++i) {
+            // About sixteen hours between two calls of a list, the newest an hour ago.
+            const std::time_t at = now - static_cast<std::time_t>(3600 + i * 58000 + list * 5400 + (i * 7 % 5) * 900);
+            std::tm t{};
+            localtime_r(&at, &t);
+            const std::string& number = numbers[(i * 3 + list * 5) % numbers.size()];
+            // A missed call lasted nothing; the others from a few seconds to some minutes.
+            const int seconds = list == 0 ? 0 : static_cast<int>((i * 47 + list * 13) % 60);
+            const int minutes = list == 0 ? 0 : static_cast<int>((i * 7 + list * 3) % 12);
+            lists[list].push_back(
+                {std::to_string(list + 1) + "," + std::to_string(t.tm_mday) + "," + std::to_string(t.tm_mon + 1) + ","
+                     + std::to_string(t.tm_year + 1900) + "," + std::to_string(t.tm_sec) + ","
+                     + std::to_string(t.tm_min) + "," + std::to_string(t.tm_hour),
+                 number, std::to_string(seconds) + "," + std::to_string(minutes) + ",0,0"});
+        }
+    }
+    phone.withState([&](handset::HandsetState& state) { state.callLists = std::move(lists); });
+}
 
 std::string SeedHandset(const std::string& devicePath)
 {

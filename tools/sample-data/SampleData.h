@@ -15,6 +15,10 @@
 #define SAMPLEDATA_API
 #endif
 
+namespace handset {
+class Handset;
+}
+
 namespace sample {
 
 // A contact of the phone memory or the SIM.
@@ -43,8 +47,12 @@ SAMPLEDATA_API const std::vector<std::string>& ScheduleSubjects();
 
 // Writes the sample data into the handset behind `devicePath` through its own
 // commands, as the program writes entries. Empty on success, else what the
-// handset refused. Call records are the handset's own.
+// handset refused. Call records have no command: FillCallRecords puts them in.
 SAMPLEDATA_API std::string SeedHandset(const std::string& devicePath);
+
+// Fills each of the handset's three call lists to its 20 records: calls of the
+// last two weeks or so, the newest first, with the numbers of sample contacts.
+SAMPLEDATA_API void FillCallRecords(handset::Handset& phone);
 
 // Fills the phone memory's slots 1 to `count` with contacts of made-up names
 // and numbers (for the benchmarks' large phonebooks). Empty on success, else

@@ -9,11 +9,13 @@
 #include "PvMain/AppSettings.h"
 #include "tests/support/HandsetFixture.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -67,6 +69,38 @@ TEST_F(SampleHandset, EveryStoreAndListHoldsItsEntries)
     EXPECT_NE(received.find("REC UNREAD"), std::string::npos) << received;
     EXPECT_NE(received.find(sample::Messages()[1].text), std::string::npos) << received;
     EXPECT_NE(ask(port, "AT+SCXR=1").find("\"" + sample::ScheduleSubjects()[0] + "\""), std::string::npos);
+}
+
+TEST_F(SampleHandset, CallListsFullOfRecentCallsNewestFirst)
+{
+    sample::FillCallRecords(handset());
+    handset::TerminalPort port = openPort();
+    EXPECT_EQ(ask(port, "AT+LOXR?"), "+LOXR: 20,20,20,20,20,20");
+    std::set<std::string> known;
+    for (const auto& c : sample::PhoneContacts())
+        known.insert(c.mobile);
+    for (const auto& c : sample::SimContacts())
+        known.insert(c.mobile);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int list = 1; list <= 3; ++list) {
+        QDateTime newer = now;
+        int contacts = 0;
+        for (int i = 1; i <= 20; ++i) {
+            // "+LOXR: <list>,<d>,<m>,<yyyy>,<s>,<mi>,<h>,"<number>",<durS>,<durM>,<durH>,<last>"
+            const QString answer = QString::fromStdString(ask(port, "AT+LOXR=" + std::to_string(list) + "," + std::to_string(i)));
+            const QStringList f = answer.mid(answer.indexOf(' ') + 1).split(',');
+            ASSERT_EQ(f.size(), 12) << answer.toStdString();
+            EXPECT_EQ(f[0].toInt(), list);
+            const QDateTime at(QDate(f[3].toInt(), f[2].toInt(), f[1].toInt()), QTime(f[6].toInt(), f[5].toInt(), f[4].toInt()));
+            EXPECT_LT(at, newer) << answer.toStdString();
+            EXPECT_GT(at, now.addDays(-30)) << answer.toStdString();
+            newer = at;
+            contacts += known.count(f[7].mid(1, f[7].size() - 2).toStdString()) > 0;
+            if (list == 1)
+                EXPECT_EQ(f[8] + f[9], "00") << "a missed call lasted nothing";
+        }
+        EXPECT_GT(contacts, 15) << "most calls are with contacts";
+    }
 }
 
 TEST_F(SampleHandset, ContactsFollowTheLayoutOfTheModel)
@@ -177,6 +211,9 @@ TEST(SampleHandsetProgram, ServesTheSampleUntilQuit)
     port.write("AT+CPBS?\r");
     EXPECT_NE(port.readUntil("OK\r\n", test::kHandsetWait).find("+CPBS: \"SM\"," + std::to_string(sample::SimContacts().size())),
               std::string::npos);
+    port.write("AT+LOXR?\r");
+    EXPECT_NE(port.readUntil("OK\r\n", test::kHandsetWait).find("+LOXR: 20,20,20,20,20,20"), std::string::npos)
+        << "each call list full";
     port.close();
 
     const std::string settings = TempDir::readFile(dir / "config" / "Velmora" / "Velmora Quillon.conf");
