@@ -10,6 +10,7 @@
 
 #include "Platform/Win/MessageBox.h"
 #include "tests/support/HandsetSerial.h"
+#include "tests/support/ModalWindow.h"
 #include "tests/support/TempDir.h"
 #include "tools/handset/Handset.h"
 
@@ -61,28 +62,5 @@ private:
     std::string installFolder_ = InstallFolder();
 };
 
-// Runs `answer` on the next modal window of class T once it is shown (polled
-// from the event loop, so a modal loop that starts later is met inside it).
-template <class T>
-void WhenModalOpens(std::function<void(T*)> answer);
-
 } // namespace test
 
-#include <QApplication>
-#include <QTimer>
-
-template <class T>
-void test::WhenModalOpens(std::function<void(T*)> answer)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
-        auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible()) {
-            QTimer::singleShot(5, *poll);
-            return;
-        }
-        answer(window);
-        *poll = nullptr;
-    };
-    QTimer::singleShot(0, *poll);
-}

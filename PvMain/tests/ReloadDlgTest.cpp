@@ -15,6 +15,7 @@
 #include "PvLib/PasswordDlg.h"
 #include "PvLib/PvDialog.h"
 #include "Resources/TextIds.h"
+#include "tests/support/ModalWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,7 @@ namespace {
 
 using test::DataEnvironment;
 
-// Runs `answer` on the next modal window of class T once it is shown.
-template <class T>
-void WhenOpens(std::function<void(T*)> answer)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
-        auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible()) {
-            QTimer::singleShot(5, *poll);
-            return;
-        }
-        answer(window);
-        *poll = nullptr;
-    };
-    QTimer::singleShot(0, *poll);
-}
+using test::WhenModalOpens;
 
 // A reload dialog that keeps every progress text it showed.
 class RecordingReloadDlg : public CReloadDlg {
@@ -201,8 +187,8 @@ TEST_F(ReloadDialog, TheHandsetPasswordIsAskedOnceOnTheGuiThreadWhileTheWorkerWa
     });
     int asked = 0;
     // The user types the password into the box over the dialog.
-    WhenOpens<CReloadDlg>([&](CReloadDlg*) {
-        WhenOpens<CPasswordDlg>([&](CPasswordDlg* box) {
+    WhenModalOpens<CReloadDlg>([&](CReloadDlg*) {
+        WhenModalOpens<CPasswordDlg>([&](CPasswordDlg* box) {
             ++asked;
             EXPECT_TRUE(ui::IsGuiThread());
             EXPECT_EQ(box->GetDlgItemText(IDC_PASSWORD_LABEL), text(textid::IDS_RELOAD_PASSWORD));
