@@ -1,5 +1,7 @@
 #include "PvMain/DateText.h"
 
+#include "PvMain/Languages.h"
+
 #include <QLocale>
 
 namespace {
@@ -55,9 +57,10 @@ std::string SeparatorOf(const QString& format, const char* fallback)
 
 } // namespace
 
-LocaleDates LocaleDates::System()
+namespace {
+
+LocaleDates DatesOf(const QLocale& locale)
 {
-    const QLocale locale;
     LocaleDates out;
     out.dateSeparator = SeparatorOf(locale.dateFormat(QLocale::ShortFormat), "/");
     out.timeSeparator = SeparatorOf(locale.timeFormat(QLocale::ShortFormat), ":");
@@ -71,6 +74,21 @@ LocaleDates LocaleDates::System()
         out.longDayNames[d] = locale.dayName(qtDay, QLocale::LongFormat).toStdString();
     }
     return out;
+}
+
+} // namespace
+
+LocaleDates LocaleDates::System()
+{
+    return DatesOf(QLocale());
+}
+
+LocaleDates LocaleDates::OfLanguage(int lcid)
+{
+    const QLocale system = QLocale::system();
+    if (system.language() != QLocale::C && LanguageIdOfLocaleName(system.name().toStdString()) == lcid)
+        return DatesOf(system);
+    return DatesOf(QLocale(QString::fromLatin1(LocaleNameOfLanguage(lcid))));
 }
 
 std::string BuildDateTimeFormat(int t, int hour, const LocaleDates& locale)

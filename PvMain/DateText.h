@@ -9,7 +9,7 @@
 #include <string>
 
 // What the texts take from the locale.
-struct LocaleDates {
+struct PVMAIN_API LocaleDates {
     std::string dateSeparator = "/";   // at most 3 characters are used
     std::string timeSeparator = ":";
     std::string am;                     // empty: "AM" after the time
@@ -20,6 +20,9 @@ struct LocaleDates {
 
     // The user's locale (QLocale's system locale).
     static LocaleDates System();
+    // The program's language (a listed LCID): the user's own locale when it is
+    // of that language, so its separators stay, else the language's own.
+    static LocaleDates OfLanguage(int lcid);
 };
 
 // Flags of ListDateText.

@@ -68,6 +68,18 @@ int LanguageIdOfLocaleName(const std::string& name)
     return kEnglishLanguageId;
 }
 
+const char* LocaleNameOfLanguage(int lcid)
+{
+    static constexpr LocaleName kNames[] = {
+        {"en_US", 1033}, {"de_DE", 1031}, {"zh_CN", 2052}, {"zh_TW", 1028}, {"fr_FR", 1036}, {"it_IT", 1040},
+        {"es_ES", 1034}, {"pt_PT", 2070}, {"pt_BR", 1046}, {"nl_NL", 1043}, {"ru_RU", 1049},
+    };
+    for (const LocaleName& entry : kNames)
+        if (entry.lcid == lcid)
+            return entry.prefix;
+    return "en_US";
+}
+
 int GetThreadLocale()
 {
     int lcid = g_threadLocale.load();

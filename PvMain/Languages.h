@@ -19,6 +19,9 @@ PVMAIN_API std::span<const LanguageEntry> Languages();
 // The identifier of a locale name ("de_DE.UTF-8", "pt_BR", "zh_TW"): one of the
 // listed languages, else English (1033).
 PVMAIN_API int LanguageIdOfLocaleName(const std::string& name);
+// The locale name of a listed language ("de_DE" for 1031); English's for any
+// other identifier.
+PVMAIN_API const char* LocaleNameOfLanguage(int lcid);
 
 // The thread locale: until it is set, the desktop's locale as one of the
 // listed languages.

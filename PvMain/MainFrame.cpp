@@ -1056,6 +1056,7 @@ void CMainFrame::OnChangeLocale(WPARAM lcidParam, LPARAM old)
     if (m_connection->isEnabled())
         ShowModelName(m_modelName);
     appsettings::SetLcid(lcid);
+    m_dateTime->SetLocale(LocaleDates::OfLanguage(lcid));
     OnSetStatusText(Text(IDS_IDLE));
     update();
     statusBar()->update();

@@ -1,5 +1,7 @@
 #include "PvMain/StatusPanes.h"
 
+#include "PvMain/Languages.h"
+
 #include "PvMain/PhoneValues.h"
 
 #include "Platform/Ui/Images.h"
@@ -92,7 +94,7 @@ void CPvConnectionPane::paintEvent(QPaintEvent*)
     DrawOneLine(painter, QRect(r.x() + kTextX, r.y(), qMax(0, r.width() - kTextX), r.height()), ShownText());
 }
 
-CPvDateTimePane::CPvDateTimePane(QWidget* parent) : QWidget(parent), m_locale(LocaleDates::System())
+CPvDateTimePane::CPvDateTimePane(QWidget* parent) : QWidget(parent), m_locale(LocaleDates::OfLanguage(GetThreadLocale()))
 {
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
     m_timer.start(kTimerMs);

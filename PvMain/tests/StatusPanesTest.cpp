@@ -159,3 +159,29 @@ TEST_F(PanesTest, DatePaneRepaintsWhenTheMinuteMoves)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DatePaneLanguage, DayNamesAndSeparatorsFollowTheProgramsLanguage)
+{
+    // Friday 18 December 2026, offline (day first): the day's name and the
+    // separators are the chosen language's, whatever the machine's locale.
+    const COleDateTime friday(2026, 12, 18, 15, 4, 0);
+    struct Case {
+        int lcid;
+        const char* shown;
+    } cases[] = {
+        {1033, "Friday 18/12/2026 15:04"},
+        {1031, "Freitag 18.12.2026 15:04"},
+        {1049, "пятница 18.12.2026 15:04"},
+        {1036, "vendredi 18/12/2026 15:04"},
+    };
+    for (const Case& c : cases) {
+        const LocaleDates dates = LocaleDates::OfLanguage(c.lcid);
+        const std::string text = dates.longDayNames[friday.GetDayOfWeek() - 1] + " " +
+                                 friday.Format(BuildDateTimeFormat(2, friday.GetHour(), dates).c_str());
+        EXPECT_EQ(text, c.shown) << c.lcid;
+    }
+}
+
+} // namespace
