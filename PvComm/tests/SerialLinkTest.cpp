@@ -292,7 +292,9 @@ TEST_F(SerialLink, LineRuleFollowsCtsAndDsr)
 {
     open();
     ASSERT_TRUE(waitForModemPost(MS_CTS_ON | MS_DSR_ON));
-    EXPECT_TRUE(posted(COMMSTATUS_QUEUE)); // the reader's first report
+    // The reader's first reports: the lines, then the queue record (posted
+    // right after, so it may still be on its way).
+    EXPECT_TRUE(test::pumpUntil([&] { return posted(COMMSTATUS_QUEUE); }, test::kHandsetWait));
     // The default event mask watches CTS; DSR alone is read at the next CTS event.
     COMM_SetCommEvents(EV_CTS | EV_DSR, '\n');
 
