@@ -228,8 +228,10 @@ TEST_F(ReloadDialog, StopAsksThenASecondReloadWaitsUntilTheFirstHasLeft)
 
     CReloadDlg second(PVDATA_PHONEBOOK);
     ASSERT_TRUE(second.Create());
-    test::pumpFor(std::chrono::milliseconds(100));
-    EXPECT_TRUE(second.WaitingForLock()) << "the first worker is still inside the reload";
+    // Its worker starts and finds the lock held (a loaded machine may take a
+    // while to run it).
+    EXPECT_TRUE(test::pumpUntil([&] { return second.WaitingForLock(); }, test::kHandsetWait))
+        << "the first worker is still inside the reload";
     EXPECT_TRUE(second.isVisible());
     handset().setSilent(false);
     ASSERT_TRUE(test::pumpUntil([&] { return !second.isVisible(); }, test::kHandsetWait));
