@@ -123,7 +123,7 @@ TEST_F(ReloadDialog, ShowsTheStoreAndKindBeingReadWithTheCountsAndTheBar)
     ASSERT_TRUE(dialog.Create());
     // Checked before the records: the earlier reload gives up once the retry
     // rule has run out, which a loaded machine can reach before the end.
-    EXPECT_TRUE(dialog.WaitingForLock());
+    EXPECT_TRUE(test::pumpUntil([&] { return dialog.WaitingForLock(); }, test::kHandsetWait));
     struct Case {
         const char* what;
         ReloadProgress record;

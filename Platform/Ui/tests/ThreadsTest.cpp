@@ -61,17 +61,25 @@ TEST(ThreadsTest, AWorkersModalRequestIsAnsweredOnTheGuiThreadWhileTheWorkerWait
         });
         answered = true;
     });
-    AnswerNextModal("1234", IDOK);
-    // The GUI thread goes on with its own events meanwhile.
+    // The GUI thread goes on with its own events while the question is open
+    // and the worker waits: the question is answered only after a tick.
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() && !answered.load())
+            ++ticks;
+    });
     ticker.start(1);
+    bool ticked = false;
+    test::WhenModalOpens([&](QWidget*) {
+        ticked = test::pumpUntil([&] { return ticks > 0; });
+        AnswerNextModal("1234", IDOK);
+    });
     ASSERT_TRUE(test::pumpUntil([&] { return answered.load(); }));
     worker.join();
+    EXPECT_TRUE(ticked);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_EQ(password, std::optional<std::string>("1234"));
-    EXPECT_GT(ticks, 0);
     EXPECT_TRUE(ui::RunOnGuiThread([] {})) << "on the GUI thread it runs at once";
 }
 
