@@ -11,6 +11,7 @@
 #include "PvMain/PhoneValues.h"
 #include "PvMain/PvListView.h"
 #include "PvMain/ReloadDlg.h"
+#include "PvMain/tests/FrameSession.h"
 #include "PvMain/StatusPanes.h"
 #include "PvMain/tests/PhoneEntries.h"
 
@@ -117,13 +118,7 @@ protected:
 
     void TearDown() override
     {
-        if (frame)
-            frame->close();
-        CReloadDlg::CancelAndJoinAll();
-        frame.reset();
-        doc.reset();
-        _CGSMBase::SetOnlineFlag(false);
-        CReloadDlg::SetPasswordPrompt(nullptr);
+        test::EndFrame(frame, doc);
         SetMessageBoxHandler(previousBox_);
         SetCurrentResourceLibrary(nullptr);
         CMainFrame::SetTiming({});

@@ -8,6 +8,7 @@
 #include "PvMain/MainFrame.h"
 #include "PvMain/PvListView.h"
 #include "PvMain/ReloadDlg.h"
+#include "PvMain/tests/FrameSession.h"
 
 #include "Platform/Ui/Screenshots.h"
 #include "Platform/Win/MessageBox.h"
@@ -74,13 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frame)
-            frame->close();
-        CReloadDlg::CancelAndJoinAll();
-        frame.reset();
-        doc.reset();
-        _CGSMBase::SetOnlineFlag(false);
-        CReloadDlg::SetPasswordPrompt(nullptr);
+        test::EndFrame(frame, doc);
         SetMessageBoxHandler(previousBox_);
         SetCurrentResourceLibrary(nullptr);
         SetThreadLocale(kEnglishLanguageId);
